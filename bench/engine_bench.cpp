@@ -1,0 +1,77 @@
+// Speed of the remap and of the scalers on picture-sized inputs.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "convert/dither_kernels.h"
+#include "convert/remap_image.h"
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+namespace {
+
+// Smooth gradients with some texture, so the dither has real errors to spread.
+std::unique_ptr<RasterImage> PhotoLike(int width, int height) {
+  auto image = CreateBlankImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+      const int r = static_cast<int>(127.5 + 127.5 * std::sin(6.0 * u + 2.0 * v));
+      const int g = static_cast<int>(255.0 * v * (1.0 - 0.3 * u));
+      const int b = static_cast<int>(127.5 + 127.5 * std::cos(9.0 * u * v + 1.0)) ^ ((x * y) & 7);
+      image->row(y)[x] = MakeColour(r, g, b & 255);
+    }
+  }
+  return image;
+}
+
+void BM_RemapImage(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  PaletteTable palette;
+  ResetPalette(palette, 0);
+  auto image = PhotoLike(640, 256);
+  for (auto _ : state) {
+    auto result = RemapImage(*image, 0, method, 100, palette);
+    benchmark::DoNotOptimize(result.get());
+  }
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * image->pixel_count(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] = state.counters["ns_per_pixel"].value * 1e9;
+}
+BENCHMARK(BM_RemapImage)->ArgName("method")->Arg(kDitherNone)->Arg(kDitherSimple)
+    ->Arg(kDitherFloydSteinberg)->Arg(kDitherSierra24A)->Unit(benchmark::kMicrosecond);
+
+void BM_RemapImageMode2(benchmark::State& state) {
+  PaletteTable palette;
+  ResetPalette(palette, 2);
+  auto image = PhotoLike(160, 256);
+  for (auto _ : state) {
+    auto result = RemapImage(*image, 2, kDitherFloydSteinberg, 100, palette);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+BENCHMARK(BM_RemapImageMode2)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleImage(benchmark::State& state) {
+  const int from_w = static_cast<int>(state.range(0)), from_h = static_cast<int>(state.range(1));
+  const int to_w = static_cast<int>(state.range(2)), mode = static_cast<int>(state.range(3));
+  auto source = PhotoLike(from_w, from_h);
+  for (auto _ : state) {
+    auto result = ScaledCopy(*source, to_w, 256, mode);
+    benchmark::DoNotOptimize(result.get());
+  }
+  state.counters["ns_per_source_pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * source->pixel_count(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_source_pixel"] = state.counters["ns_per_source_pixel"].value * 1e9;
+}
+BENCHMARK(BM_ScaleImage)
+    ->ArgNames({"from_w", "from_h", "to_w", "raw"})
+    ->Args({4000, 3000, 320, Smooth})
+    ->Args({4000, 3000, 640, Smooth})
+    ->Args({160, 256, 320, Raw})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zarbex

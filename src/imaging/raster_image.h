@@ -1,0 +1,62 @@
+// Owned grids of Colour pixels, and the whole-image operations: copy, scale, blank.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "imaging/colour.h"
+
+namespace zarbex {
+
+class RasterImage {
+ public:
+  static constexpr int kMaxDimension = 32767;
+
+  // A black image, or none when a dimension is outside 1..kMaxDimension or the store cannot be
+  // allocated.
+  static std::unique_ptr<RasterImage> Create(int width, int height);
+
+  ~RasterImage();
+  RasterImage(const RasterImage&) = delete;
+  RasterImage& operator=(const RasterImage&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t pixel_count() const { return static_cast<std::size_t>(width_) * height_; }
+
+  // Direct access to the store for hot loops: rows are contiguous, top row first.
+  Colour* pixels() { return pixels_.get(); }
+  const Colour* pixels() const { return pixels_.get(); }
+  Colour* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  const Colour* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+
+  // Takes over a store of exactly width * height pixels, releasing the old one.
+  void ReplaceStore(int width, int height, std::unique_ptr<Colour[]> pixels);
+
+ private:
+  RasterImage(int width, int height, std::unique_ptr<Colour[]> pixels);
+
+  int width_;
+  int height_;
+  std::unique_ptr<Colour[]> pixels_;
+};
+
+// The resampling of ScaleImage: Smooth (0) is area averaging; every other value is Raw,
+// nearest neighbour.
+enum ScaleMode : int { Smooth = 0, Raw = 1 };
+
+// A store of width * height pixels left uninitialised, or none when it cannot be had.
+std::unique_ptr<Colour[]> AllocatePixels(int width, int height);
+
+std::unique_ptr<RasterImage> CloneImage(const RasterImage& image);
+std::unique_ptr<RasterImage> CreateBlankImage(int width, int height);
+
+// Resizes the image in place. At the same size nothing is touched; when the new store cannot be
+// made the image is left as it was and the result is false.
+bool ScaleImage(RasterImage& image, int width, int height, int scale_mode);
+
+// CloneImage followed by ScaleImage in one pass, without the full-size intermediate copy.
+std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int height,
+                                        int scale_mode);
+
+}  // namespace zarbex

@@ -1,0 +1,141 @@
+// Smooth (area-averaging) and raw (nearest-neighbour) resampling.
+#include <cstdint>
+#include <vector>
+
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+namespace {
+
+// One new pixel's share of the old pixels along an axis. Lengths are measured in units of
+// 1 / (old * new) of the whole axis: old pixel i spans [i * new, (i + 1) * new) and new pixel j
+// spans [j * old, (j + 1) * old), so every overlap is a whole number and a new pixel's weights
+// add up to exactly `old`.
+struct Span {
+  int first;           // first old pixel covered
+  int count;           // old pixels covered
+  std::size_t weight;  // index of the first weight in AxisWeights::weights
+};
+
+struct AxisWeights {
+  std::vector<Span> spans;
+  std::vector<std::uint32_t> weights;
+};
+
+AxisWeights MakeAxisWeights(int old_size, int new_size) {
+  AxisWeights axis;
+  axis.spans.reserve(new_size);
+  axis.weights.reserve(static_cast<std::size_t>(old_size) + new_size);
+  for (int j = 0; j < new_size; ++j) {
+    const std::int64_t begin = static_cast<std::int64_t>(j) * old_size;
+    const std::int64_t end = begin + old_size;
+    const int first = static_cast<int>(begin / new_size);
+    const int last = static_cast<int>((end - 1) / new_size);
+    axis.spans.push_back({first, last - first + 1, axis.weights.size()});
+    for (int i = first; i <= last; ++i) {
+      const std::int64_t lo = std::max<std::int64_t>(begin, static_cast<std::int64_t>(i) * new_size);
+      const std::int64_t hi = std::min<std::int64_t>(end, static_cast<std::int64_t>(i + 1) * new_size);
+      axis.weights.push_back(static_cast<std::uint32_t>(hi - lo));
+    }
+  }
+  return axis;
+}
+
+void SmoothResample(const RasterImage& source, Colour* target, int width, int height) {
+  const int old_width = source.width();
+  const int old_height = source.height();
+  const AxisWeights across = MakeAxisWeights(old_width, width);
+  const AxisWeights down = MakeAxisWeights(old_height, height);
+  const std::uint64_t total = static_cast<std::uint64_t>(old_width) * old_height;
+
+  // Column sums of the rows one new row covers, four lanes a pixel so the loop vectorises.
+  // A lane holds at most 255 * old_height, well inside 32 bits.
+  std::vector<std::uint32_t> column(static_cast<std::size_t>(old_width) * 4);
+  for (int j = 0; j < height; ++j) {
+    std::fill(column.begin(), column.end(), 0u);
+    const Span& rows = down.spans[j];
+    for (int k = 0; k < rows.count; ++k) {
+      const std::uint32_t w = down.weights[rows.weight + k];
+      const Colour* in = source.row(rows.first + k);
+      std::uint32_t* sum = column.data();
+      for (int i = 0; i < old_width; ++i) {
+        const Colour c = in[i];
+        sum[4 * i + 0] += (c & 0xFFu) * w;
+        sum[4 * i + 1] += ((c >> 8) & 0xFFu) * w;
+        sum[4 * i + 2] += ((c >> 16) & 0xFFu) * w;
+      }
+    }
+    Colour* out = target + static_cast<std::size_t>(j) * width;
+    for (int x = 0; x < width; ++x) {
+      const Span& cols = across.spans[x];
+      std::uint64_t r = 0, g = 0, b = 0;
+      for (int k = 0; k < cols.count; ++k) {
+        const std::uint64_t w = across.weights[cols.weight + k];
+        const std::uint32_t* sum = &column[4 * static_cast<std::size_t>(cols.first + k)];
+        r += sum[0] * w;
+        g += sum[1] * w;
+        b += sum[2] * w;
+      }
+      // Round half up: the means are exact rationals, so the result does not depend on order.
+      out[x] = MakeColour(static_cast<int>((r + total / 2) / total),
+                          static_cast<int>((g + total / 2) / total),
+                          static_cast<int>((b + total / 2) / total));
+    }
+  }
+}
+
+// Samples the old pixel under each new pixel's centre, so whole-multiple enlargements repeat
+// every old pixel exactly that many times.
+std::vector<int> NearestIndices(int old_size, int new_size) {
+  std::vector<int> index(new_size);
+  for (int j = 0; j < new_size; ++j) {
+    index[j] = static_cast<int>((2 * static_cast<std::int64_t>(j) + 1) * old_size /
+                                (2 * static_cast<std::int64_t>(new_size)));
+  }
+  return index;
+}
+
+void RawResample(const RasterImage& source, Colour* target, int width, int height) {
+  const std::vector<int> xs = NearestIndices(source.width(), width);
+  const std::vector<int> ys = NearestIndices(source.height(), height);
+  for (int j = 0; j < height; ++j) {
+    const Colour* in = source.row(ys[j]);
+    Colour* out = target + static_cast<std::size_t>(j) * width;
+    for (int x = 0; x < width; ++x) out[x] = in[xs[x]];
+  }
+}
+
+std::unique_ptr<Colour[]> Resample(const RasterImage& source, int width, int height,
+                                   int scale_mode) {
+  auto store = AllocatePixels(width, height);
+  if (!store) return nullptr;
+  if (scale_mode == Smooth) {
+    SmoothResample(source, store.get(), width, height);
+  } else {
+    RawResample(source, store.get(), width, height);
+  }
+  return store;
+}
+
+}  // namespace
+
+bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
+  if (width == image.width() && height == image.height()) return true;
+  auto store = Resample(image, width, height, scale_mode);
+  if (!store) return false;
+  image.ReplaceStore(width, height, std::move(store));
+  return true;
+}
+
+std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int height,
+                                        int scale_mode) {
+  if (width == image.width() && height == image.height()) return CloneImage(image);
+  auto copy = RasterImage::Create(1, 1);
+  if (!copy) return nullptr;
+  auto store = Resample(image, width, height, scale_mode);
+  if (!store) return nullptr;
+  copy->ReplaceStore(width, height, std::move(store));
+  return copy;
+}
+
+}  // namespace zarbex

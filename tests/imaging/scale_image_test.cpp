@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+namespace {
+
+// A picture with a different colour in every pixel.
+std::unique_ptr<RasterImage> Varied(int width, int height) {
+  auto image = CreateBlankImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image->row(y)[x] = MakeColour((x * 37 + y) & 255, (y * 11 + x * 3) & 255, (x ^ y) & 255);
+    }
+  }
+  return image;
+}
+
+std::vector<Colour> Pixels(const RasterImage& image) {
+  return {image.pixels(), image.pixels() + image.pixel_count()};
+}
+
+TEST(ScaleImageTest, SameSizeLeavesPixelsUntouchedInBothModes) {
+  for (int mode : {0, 1}) {
+    auto image = Varied(17, 9);
+    const auto before = Pixels(*image);
+    const Colour* store = image->pixels();
+    EXPECT_TRUE(ScaleImage(*image, 17, 9, mode));
+    EXPECT_EQ(image->pixels(), store);
+    EXPECT_EQ(Pixels(*image), before);
+  }
+}
+
+TEST(ScaleImageTest, SmoothHalvingGivesTheMeanOfEachPair) {
+  auto image = Varied(640, 256);
+  image->row(0)[0] = MakeColour(0, 0, 0);
+  image->row(0)[1] = MakeColour(255, 255, 255);
+  auto original = CloneImage(*image);
+  ASSERT_TRUE(ScaleImage(*image, 320, 256, Smooth));
+  ASSERT_EQ(image->width(), 320);
+  ASSERT_EQ(image->height(), 256);
+  EXPECT_EQ(image->row(0)[0], MakeColour(128, 128, 128));  // black beside white: mid grey
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const Colour a = original->row(y)[2 * x], b = original->row(y)[2 * x + 1];
+      const Colour expected = MakeColour((RedOf(a) + RedOf(b) + 1) / 2,
+                                         (GreenOf(a) + GreenOf(b) + 1) / 2,
+                                         (BlueOf(a) + BlueOf(b) + 1) / 2);
+      ASSERT_EQ(image->row(y)[x], expected) << x << "," << y;
+    }
+  }
+}
+
+TEST(ScaleImageTest, SmoothEnlargingMixesStraddledNeighbours) {
+  auto image = CreateBlankImage(2, 1);
+  image->row(0)[1] = MakeColour(255, 90, 30);
+  ASSERT_TRUE(ScaleImage(*image, 3, 1, Smooth));
+  // The middle cell covers a third of each old pixel.
+  EXPECT_EQ(image->row(0)[0], MakeColour(0, 0, 0));
+  EXPECT_EQ(image->row(0)[1], MakeColour(128, 45, 15));
+  EXPECT_EQ(image->row(0)[2], MakeColour(255, 90, 30));
+}
+
+TEST(ScaleImageTest, SmoothAveragesFractionalCells) {
+  // Three old pixels onto two: each new pixel is one whole old pixel plus half the middle one.
+  auto image = CreateBlankImage(3, 1);
+  image->row(0)[0] = MakeColour(30, 0, 0);
+  image->row(0)[1] = MakeColour(90, 0, 0);
+  image->row(0)[2] = MakeColour(210, 0, 0);
+  ASSERT_TRUE(ScaleImage(*image, 2, 1, Smooth));
+  EXPECT_EQ(image->row(0)[0], MakeColour(50, 0, 0));   // (2*30 + 90) / 3
+  EXPECT_EQ(image->row(0)[1], MakeColour(170, 0, 0));  // (90 + 2*210) / 3
+}
+
+TEST(ScaleImageTest, RawWholeMultiplesRepeatEveryPixel) {
+  for (int factor : {2, 4}) {
+    auto image = Varied(320 / factor, 256);
+    auto original = CloneImage(*image);
+    ASSERT_TRUE(ScaleImage(*image, 320, 256, Raw));
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(image->row(y)[x], original->row(y)[x / factor]) << factor << ":" << x;
+      }
+    }
+  }
+}
+
+TEST(ScaleImageTest, EveryScalingKeepsAConstantImageConstant) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {7, 3}, {320, 256}, {641, 255}, {13, 1000}};
+  for (int mode : {0, 1, 5}) {
+    for (auto [from_w, from_h] : sizes) {
+      for (auto [to_w, to_h] : sizes) {
+        auto image = CreateBlankImage(from_w, from_h);
+        std::fill_n(image->pixels(), image->pixel_count(), MakeColour(12, 200, 99));
+        ASSERT_TRUE(ScaleImage(*image, to_w, to_h, mode));
+        ASSERT_EQ(image->width(), to_w);
+        for (std::size_t i = 0; i < image->pixel_count(); ++i) {
+          ASSERT_EQ(image->pixels()[i], MakeColour(12, 200, 99))
+              << mode << " " << from_w << "x" << from_h << " to " << to_w << "x" << to_h;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScaleImageTest, ScaledCopyMatchesCopyThenScale) {
+  auto source = Varied(333, 211);
+  for (int mode : {0, 1}) {
+    for (auto [w, h] : {std::pair{160, 256}, {640, 256}, {333, 211}, {1, 1}}) {
+      auto expected = CloneImage(*source);
+      ASSERT_TRUE(ScaleImage(*expected, w, h, mode));
+      auto copy = ScaledCopy(*source, w, h, mode);
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(Pixels(*copy), Pixels(*expected)) << mode << " " << w << "x" << h;
+    }
+  }
+}
+
+TEST(ScaleImageTest, ImpossibleSizeFailsAndLeavesTheImage) {
+  auto image = Varied(5, 5);
+  const auto before = Pixels(*image);
+  EXPECT_FALSE(ScaleImage(*image, 0, 5, Smooth));
+  EXPECT_FALSE(ScaleImage(*image, 5, 40000, Raw));
+  EXPECT_EQ(image->width(), 5);
+  EXPECT_EQ(Pixels(*image), before);
+}
+
+}  // namespace
+}  // namespace zarbex
