@@ -1,0 +1,49 @@
+// BBC screen memory dumps in character-cell order, and their .inf catalogue files.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/screen_mode.h"
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+
+// The memory layout of a mode's screen.
+struct ScreenLayout {
+  int mode;
+  int pixels_per_byte;       // 8, 4 or 2
+  int cells_per_row;         // character cells across: 80 or 40
+  unsigned load_address;     // where the dump loads: 0x3000 or 0x5800
+  unsigned length;           // bytes of the dump: 0x5000 or 0x2800
+};
+
+// The layout of a mode number, or none for a number without a screen mode.
+const ScreenLayout* FindScreenLayout(int mode);
+
+// The screen memory for the image, logical colours taken from the mode's palette row: the first
+// of slots 0..n-1 equal to a pixel gives its number, and a pixel equal to none of them is 0.
+// None for a mode without a layout.
+std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& image, int mode,
+                                                          const PaletteTable& palette);
+
+// The 30 bytes of the catalogue line for a dump saved at path in the mode.
+std::string CatalogueLine(std::string_view path, int mode);
+
+// Writes the dump at path and the catalogue line at path + ".inf". Each file is written beside
+// its target and moved into place only when complete, so a failed save leaves the earlier file
+// as it was. Every failure is reported; the result says whether both files were written.
+bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& palette,
+                    const std::string& path);
+
+// Asks for a path (empty means cancelled). The window shows its save dialog; tests answer.
+using SavePathRequester = std::function<std::string()>;
+
+// Does nothing without an image; otherwise asks for a path and writes the screen there.
+void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
+                   const SavePathRequester& ask_path);
+
+}  // namespace zarbex
