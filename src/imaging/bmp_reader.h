@@ -1,0 +1,17 @@
+// Our own Windows Bitmap reader.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+
+// Decodes a whole Windows Bitmap file held in memory (it starts "BM"). None when the file is
+// not one we read; `why`, when given, then receives a short reason.
+std::unique_ptr<RasterImage> ReadWindowsBitmap(std::span<const unsigned char> file,
+                                               std::string* why = nullptr);
+
+}  // namespace zarbex
