@@ -1,6 +1,7 @@
 // The boot disc: the screen file, the !BOOT text that shows it, and the disc title.
 #include "convert/boot_disc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,6 +77,8 @@ std::string Join(const std::vector<std::string>& lines) {
 
 std::string Decimal(int n) { return std::to_string(n); }
 
+bool IsPhysicalColour(int c) { return c >= 0 && c <= 7; }
+
 }  // namespace
 
 int NearestFixedColour(Colour c) {
@@ -113,6 +116,11 @@ std::string DiscTitleFor(std::string_view path) {
 }
 
 std::string BootText(int mode, const std::vector<int>& palette) {
+  const ScreenMode* row = FindScreenMode(mode);
+  if (row == nullptr || static_cast<int>(palette.size()) != row->colours ||
+      !std::all_of(palette.begin(), palette.end(), IsPhysicalColour)) {
+    return {};
+  }
   std::vector<std::string> lines;
   if (mode == 8) {
     lines.push_back("MODE 5");
@@ -154,7 +162,7 @@ std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& c
     return std::nullopt;
   }
   for (int physical : contents.palette) {
-    if (physical < 0 || physical > 7) {
+    if (!IsPhysicalColour(physical)) {
       ReportError("Physical colour out of range (" + Decimal(physical) + ") in MakeBootDisc().");
       return std::nullopt;
     }

@@ -41,7 +41,7 @@ std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode);
 std::string DiscTitleFor(std::string_view path);
 
 // The text of !BOOT for the mode and its physical colours: lines ended by CR, as *EXEC types
-// them. The mode and palette must be valid (MakeBootDisc checks them first).
+// them. Empty for a mode without a screen mode or a palette that is not n colours of 0..7.
 std::string BootText(int mode, const std::vector<int>& palette);
 
 // The 204800 bytes of the disc, or none (reported) for an invalid mode, a dump of another

@@ -181,6 +181,10 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TakeReportedErrors();
+    const std::string reason = c.reason;
+    const bool bad_text = reason.find("mode parameter") != std::string::npos ||
+                          reason.find("colour") != std::string::npos;
+    EXPECT_EQ(BootText(c.contents.mode, c.contents.palette).empty(), bad_text);
     EXPECT_FALSE(MakeBootDisc(c.contents));
     EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
   }
