@@ -2,6 +2,7 @@
 #include "convert/file_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
