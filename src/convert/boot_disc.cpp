@@ -3,34 +3,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "convert/bbc_name.h"
 #include "convert/disc_image.h"
 #include "convert/file_name.h"
+#include "convert/file_writer.h"
 #include "convert/report_error.h"
+#include "convert/screen_encoder.h"
 
 namespace zarbex {
 namespace {
-
-// Where a mode's screen lies: it always ends at the top of the 32K RAM (&8000), and holds
-// width x height pixels of 1, 2 or 4 bits (eight colours use the four-bit pixel format with
-// its top bit clear). This gives &3000/&5000 for modes 0-2 and &5800/&2800 for modes 4, 5, 8,
-// the figures of the .inf file.
-struct ScreenFile {
-  std::uint32_t load_address;
-  std::uint32_t length;
-};
-
-std::optional<ScreenFile> ScreenFileFor(int mode) {
-  const ScreenMode* row = FindScreenMode(mode);
-  if (row == nullptr) return std::nullopt;
-  const int bits = row->colours == 2 ? 1 : row->colours == 4 ? 2 : 4;
-  const auto length = static_cast<std::uint32_t>(row->width * row->height * bits / 8);
-  return ScreenFile{0x8000 - length, length};
-}
 
 // !BOOT is typed by *EXEC at the BASIC prompt after SHIFT+BREAK, one line at a time, and every
 // line is echoed on the screen before it runs. So:
@@ -144,7 +126,7 @@ std::string BootText(int mode, const std::vector<int>& palette) {
 }
 
 std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
-  const std::optional<ScreenFile> screen = ScreenFileFor(contents.mode);
+  const ScreenLayout* screen = FindScreenLayout(contents.mode);
   if (!screen) {
     ReportError("Invalid screen mode parameter passed (" + Decimal(contents.mode) +
                 ") in MakeBootDisc().");
@@ -184,23 +166,9 @@ std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& c
 bool WriteBootDisc(const BootDiscContents& contents, const std::string& path) {
   const std::optional<std::vector<unsigned char>> image = MakeBootDisc(contents);
   if (!image) return false;
-  const std::string partial = path + ".part";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image->data()),
-              static_cast<std::streamsize>(image->size()));
-    out.close();
-    if (!out) {
-      std::remove(partial.c_str());
-      ReportError("Unable to write the disc image (" + path + ") in WriteBootDisc().");
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    std::remove(partial.c_str());
-    ReportError("Unable to write the disc image (" + path + ") in WriteBootDisc().");
+  std::string why;
+  if (!WriteFileReplacing(path, *image, &why)) {
+    ReportError(why + " in WriteBootDisc().");
     return false;
   }
   return true;

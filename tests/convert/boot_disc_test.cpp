@@ -250,13 +250,15 @@ TEST(BootDiscTest, WritesTheDiscThroughAFileBesideIt) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> written{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(written, *MakeBootDisc(contents));
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename(), "picture.ssd");  // nothing left beside it
+  }
 
   const std::string nowhere = (dir / "missing" / "picture.ssd").string();
   EXPECT_FALSE(WriteBootDisc(contents, nowhere));
   EXPECT_EQ(TakeReportedErrors(),
             std::vector<std::string>{ErrorMessageText(
-                "Unable to write the disc image (" + nowhere + ") in WriteBootDisc().")});
+                "Unable to create file (" + nowhere + ") in WriteBootDisc().")});
 
   TakeReportedErrors();
   EXPECT_FALSE(WriteBootDisc({3, {}, {}, ""}, path));  // reported by MakeBootDisc; file kept
