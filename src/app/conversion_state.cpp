@@ -1,0 +1,110 @@
+// The conversion state and its refresh pipeline.
+#include "app/conversion_state.h"
+
+#include "convert/auto_palette.h"
+#include "convert/dither_kernels.h"
+#include "convert/file_name.h"
+#include "convert/remap_image.h"
+#include "convert/report_error.h"
+#include "imaging/picture_loader.h"
+
+namespace zarbex {
+
+ConversionState::ConversionState(ConversionView& view) : view_(view) {
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette_, mode);
+}
+
+void ConversionState::RefreshPreview() {
+  view_.ShowPaletteSwatches(palette_, mode_->number);
+  if (!working_) return;
+  const int strength = view_.CurrentStrength();
+  remapped_ = RemapImage(*working_, mode_->number, method_, strength, palette_);
+  if (!remapped_) return;  // the preview keeps what it shows
+  auto preview = ScaledCopy(*remapped_, kViewWidth, kViewHeight, mode_->preview_scaling);
+  if (!preview) return;
+  view_.ShowPreviewImage(preview.get());
+  preview_ = std::move(preview);
+}
+
+void ConversionState::RebuildSourceView() {
+  // A copy scaled in one pass: the same pixels as copying the picture and scaling the copy.
+  auto source_view = ScaledCopy(*picture_, kViewWidth, kViewHeight, Scaling());
+  view_.ShowSourceImage(source_view.get());
+  source_view_ = std::move(source_view);
+}
+
+void ConversionState::RebuildWorking() {
+  working_ = ScaledCopy(*picture_, mode_->width, mode_->height, Scaling());
+}
+
+void ConversionState::OpenPicture(const std::string& path) {
+  auto picture = LoadPicture(path);
+  if (!picture) {
+    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
+    return;
+  }
+  picture_ = std::move(picture);
+  view_.SetSourceCaption("Source Image: " + FileNamePart(path) + " (" +
+                         std::to_string(picture_->width()) + " x " +
+                         std::to_string(picture_->height()) + " pixels)");
+  view_.ShowPreviewImage(nullptr);
+  preview_.reset();
+  RebuildSourceView();
+  RebuildWorking();
+  RefreshPreview();
+}
+
+void ConversionState::SelectMode(int position) {
+  if (position == mode_index_) return;
+  mode_index_ = position;
+  if (position >= 0 && position < static_cast<int>(ModeTable.size())) {
+    mode_ = &ModeTable[position];
+  }
+  if (!picture_) return;
+  RebuildWorking();
+  RefreshPreview();
+}
+
+void ConversionState::SelectMethod(int position) {
+  const int previous = method_;
+  if (position >= 0 && position < static_cast<int>(MethodTable.size())) {
+    method_ = MethodTable[position].code;
+  }
+  if (method_ == previous) return;
+  RefreshPreview();
+}
+
+void ConversionState::SetSmoothScaling(bool smooth) {
+  smooth_scaling_ = smooth;
+  if (!picture_) return;
+  RebuildSourceView();
+  RebuildWorking();
+  RefreshPreview();
+}
+
+void ConversionState::SetPaletteSlot(int slot, Colour colour) {
+  if (slot < 0 || slot >= PaletteTable::kSlots) return;
+  palette_.Set(mode_->number, slot, colour);
+  RefreshPreview();
+}
+
+void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
+  if (!picture_) return;
+  if (source_view_) {
+    AutoPalette(*source_view_, mode_->number, choice == AutoPaletteChoice::kFirstMethod ? 0 : 1,
+                palette_);
+  }
+  RefreshPreview();
+}
+
+void ConversionState::ResetCurrentPalette() {
+  if (!picture_) return;
+  ResetPalette(palette_, mode_->number);
+  RefreshPreview();
+}
+
+void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
+  SaveBBCScreen(remapped_.get(), mode_->number, palette_, ask_path);
+}
+
+}  // namespace zarbex

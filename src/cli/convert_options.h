@@ -1,0 +1,41 @@
+// Command-line options of zarbex-convert.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/colour.h"
+
+namespace zarbex {
+
+struct ConvertOptions {
+  std::string input;
+  std::string output;
+  int mode_position = 2;    // in the mode list
+  int method_position = 0;  // in the method list
+  int strength = 50;
+  bool smooth_scaling = true;
+  std::optional<std::vector<Colour>> palette;  // the mode's slot colours, in slot order
+  int auto_palette = 0;                        // 0 for none, else method 1 or 2
+  std::string preview_path;
+  bool print_palette = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedOptions {
+  ConvertOptions options;
+  std::string error;  // empty when the command line is good
+};
+
+// Parses the arguments after the program name. Accepts "--opt value" and "--opt=value"; "--"
+// ends the options.
+ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments);
+
+std::string ConvertUsage();
+
+// The palette as comma-separated names; a colour that is not one of the eight prints as hex.
+std::string PaletteNames(const std::vector<Colour>& colours);
+
+}  // namespace zarbex

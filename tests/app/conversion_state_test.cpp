@@ -1,0 +1,268 @@
+#include "app/conversion_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convert/auto_palette.h"
+#include "convert/remap_image.h"
+#include "convert/report_error.h"
+#include "imaging/picture_loader.h"
+#include "imaging/png_writer.h"
+
+namespace zarbex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every call the state makes, as short lines.
+class RecordingView : public ConversionView {
+ public:
+  void ShowSourceImage(const RasterImage* image) override { Record("source", image); }
+  void ShowPreviewImage(const RasterImage* image) override {
+    Record("preview", image);
+    shown_preview = image ? CloneImage(*image) : nullptr;
+  }
+  void SetSourceCaption(const std::string& text) override { calls.push_back("caption " + text); }
+  void ShowPaletteSwatches(const PaletteTable& palette, int mode) override {
+    calls.push_back("swatches " + std::to_string(mode));
+    swatch_row = palette.RowOf(mode);
+  }
+  int CurrentStrength() override {
+    calls.push_back("strength");
+    return strength;
+  }
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+  int strength = 50;
+  std::vector<std::string> calls;
+  std::unique_ptr<RasterImage> shown_preview;
+  PaletteTable::Row swatch_row{};
+
+ private:
+  void Record(const std::string& what, const RasterImage* image) {
+    calls.push_back(what + (image ? " " + std::to_string(image->width()) + "x" +
+                                        std::to_string(image->height())
+                                  : " none"));
+  }
+};
+
+std::unique_ptr<RasterImage> Gradient(int width, int height) {
+  auto image = CreateBlankImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image->row(y)[x] = MakeColour(x * 255 / width, y * 255 / height, (x * y) & 255);
+    }
+  }
+  return image;
+}
+
+std::vector<Colour> Pixels(const RasterImage& image) {
+  return {image.pixels(), image.pixels() + image.pixel_count()};
+}
+
+class ConversionStateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPictureDecoders();
+    TakeReportedErrors();
+    dir_ = fs::temp_directory_path() /
+           ("zarbex_state_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the image as a PNG under any name: pictures are recognised by content.
+  std::string WritePicture(const std::string& name, const RasterImage& image) {
+    const auto png = EncodePng(image);
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return path;
+  }
+
+  fs::path dir_;
+  RecordingView view_;
+};
+
+TEST_F(ConversionStateTest, StartsEmptyWithDefaultsAndShowsNothing) {
+  ConversionState state(view_);
+  EXPECT_EQ(state.mode_index(), 2);
+  EXPECT_EQ(state.mode().number, 2);
+  EXPECT_EQ(state.method(), 0);
+  EXPECT_TRUE(state.smooth_scaling());
+  EXPECT_FALSE(state.HasPicture());
+  EXPECT_EQ(state.source_view(), nullptr);
+  EXPECT_EQ(state.working(), nullptr);
+  EXPECT_EQ(state.remapped(), nullptr);
+  EXPECT_EQ(state.preview(), nullptr);
+  PaletteTable defaults;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(defaults, mode);
+  for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(state.palette().RowOf(mode), defaults.RowOf(mode));
+  EXPECT_TRUE(view_.calls.empty());
+}
+
+TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
+  ConversionState state(view_);
+  const std::string path = WritePicture("cat.jpg", *Gradient(1024, 768));
+  state.OpenPicture(path);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{
+                              "caption Source Image: cat.jpg (1024 x 768 pixels)",
+                              "preview none", "source 320x256", "swatches 2", "strength",
+                              "preview 320x256"}));
+  EXPECT_EQ(state.working()->width(), 160);
+  EXPECT_EQ(state.working()->height(), 256);
+  EXPECT_EQ(state.remapped()->width(), 160);
+  EXPECT_EQ(state.picture()->width(), 1024);
+}
+
+TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("first.png", *Gradient(64, 48)));
+  const RasterImage* picture = state.picture();
+  const RasterImage* preview = state.preview();
+  view_.Take();
+  const std::string broken = (dir_ / "broken.png").string();
+  std::ofstream(broken) << "not a picture";
+  state.OpenPicture(broken);
+  EXPECT_EQ(TakeReportedErrors(),
+            std::vector<std::string>{ErrorMessageText("Unable to load the picture file (" +
+                                                      broken + ") in OpenPicture().")});
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(state.picture(), picture);
+  EXPECT_EQ(state.preview(), preview);
+  // Mode changes go on working on the earlier picture.
+  state.SelectMode(0);
+  EXPECT_EQ(state.working()->width(), 640);
+  EXPECT_EQ(view_.Take().back(), "preview 320x256");
+}
+
+TEST_F(ConversionStateTest, FailedOpenOnAnEmptyStateStaysEmpty) {
+  ConversionState state(view_);
+  state.OpenPicture((dir_ / "missing.bmp").string());
+  EXPECT_FALSE(state.HasPicture());
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_TRUE(view_.calls.empty());
+}
+
+TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
+  ConversionState state(view_);
+  state.SelectMode(2);  // already applied: nothing at all
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMode(0);
+  EXPECT_EQ(state.mode().number, 0);
+  EXPECT_TRUE(view_.Take().empty());  // the swatches keep the previous mode's palette
+  state.SelectMethod(0);  // same code
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMethod(2);
+  EXPECT_EQ(state.method(), 5);
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  state.SetSmoothScaling(false);
+  EXPECT_FALSE(state.smooth_scaling());
+  EXPECT_TRUE(view_.Take().empty());
+  state.SetPaletteSlot(1, 0x00FFFF);
+  EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  state.ResetCurrentPalette();
+  EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
+  state.RunAutoPalette(AutoPaletteChoice::kFirstMethod);
+  EXPECT_TRUE(view_.Take().empty());
+  bool asked = false;
+  state.SaveScreen([&] {
+    asked = true;
+    return std::string();
+  });
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(ConversionStateTest, SmoothingChosenBeforeOpeningIsUsedByIt) {
+  const auto picture = Gradient(333, 100);
+  const std::string path = WritePicture("p.png", *picture);
+  ConversionState state(view_);
+  state.SetSmoothScaling(false);
+  state.OpenPicture(path);
+  EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*picture, 320, 256, Raw)));
+  EXPECT_EQ(Pixels(*state.working()), Pixels(*ScaledCopy(*picture, 160, 256, Raw)));
+  view_.Take();
+  state.SetSmoothScaling(true);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{"source 320x256", "swatches 2", "strength",
+                                                    "preview 320x256"}));
+  EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*picture, 320, 256, Smooth)));
+}
+
+TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
+  const auto picture = Gradient(500, 300);
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *picture));
+  state.SelectMethod(2);
+  for (const ScreenMode& mode : ModeTable) {
+    state.SelectMode(mode.position);
+    ASSERT_EQ(state.working()->width(), mode.width);
+    const auto expected_remap =
+        RemapImage(*ScaledCopy(*picture, mode.width, 256, Smooth), mode.number, 5, 50,
+                   state.palette());
+    EXPECT_EQ(Pixels(*state.remapped()), Pixels(*expected_remap)) << mode.number;
+    EXPECT_EQ(Pixels(*view_.shown_preview),
+              Pixels(*ScaledCopy(*expected_remap, 320, 256, mode.preview_scaling)))
+        << mode.number;
+    if (mode.width == 160) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(view_.shown_preview->row(7)[x], state.remapped()->row(7)[x / 2]);
+      }
+    }
+  }
+}
+
+TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(40, 40)));
+  state.SelectMode(1);
+  state.SetPaletteSlot(1, 0xFF0000);
+  EXPECT_EQ(view_.swatch_row[1], 0xFF0000u);
+  state.SelectMode(4);
+  state.SelectMode(1);
+  EXPECT_EQ(state.palette().Get(1, 1), 0xFF0000u);
+  EXPECT_EQ(state.palette().Get(5, 1), 0x0000FFu);
+  state.ResetCurrentPalette();
+  EXPECT_EQ(state.palette().Get(1, 1), 0x0000FFu);
+}
+
+TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
+  const auto picture = Gradient(200, 90);
+  const std::string path = WritePicture("p.png", *picture);
+  for (bool smooth : {true, false}) {
+    ConversionState state(view_);
+    state.SetSmoothScaling(smooth);
+    state.OpenPicture(path);
+    state.SelectMode(1);
+    for (auto choice : {AutoPaletteChoice::kFirstMethod, AutoPaletteChoice::kSecondMethod}) {
+      PaletteTable expected = state.palette();
+      AutoPalette(*ScaledCopy(*picture, 320, 256, smooth ? Smooth : Raw), 1,
+                  choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, expected);
+      state.RunAutoPalette(choice);
+      EXPECT_EQ(state.palette().RowOf(1), expected.RowOf(1)) << smooth;
+      EXPECT_EQ(view_.swatch_row, expected.RowOf(1));
+    }
+  }
+}
+
+TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  state.SelectMode(4);
+  const std::string target = (dir_ / "out.scr").string();
+  state.SaveScreen([&] { return target; });
+  const auto expected = EncodeBBCScreen(*state.remapped(), 4, state.palette());
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<unsigned char> written((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, *expected);
+  EXPECT_TRUE(fs::exists(target + ".inf"));
+  state.SaveScreen([] { return std::string(); });  // cancelled: nothing changes
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+}  // namespace
+}  // namespace zarbex
