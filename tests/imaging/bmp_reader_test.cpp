@@ -183,12 +183,16 @@ constexpr Colour kWhite = MakeColour(255, 255, 255);
 constexpr Colour kBlack = 0;
 const std::vector<Colour> kFour = {kRed, kGreen, kBlue, kWhite};
 
-struct DecodeCase {
-  const char* name;
-  Spec spec;
+struct Picture {
   int width;
   int height;
   std::vector<Colour> pixels;  // top row first
+};
+
+struct DecodeCase {
+  const char* name;
+  Spec spec;
+  Picture expected;
 };
 
 // RLE codes for a 4x3 8-bit picture, bottom row first in the stream.
@@ -212,14 +216,10 @@ const DecodeCase kDecodeCases[] = {
          .Masks({0xF800, 0x07E0, 0x001F})
          .Pixels({0xFF, 0xFF, 0x1F, 0x00, 0x20, 0x84, 0, 0}),
      // 0x8420: red 16 -> 132, green 33 -> 134, blue 0
-     3,
-     1,
-     {kWhite, kBlue, MakeColour(132, 134, 0)}},
+     {3, 1, {kWhite, kBlue, MakeColour(132, 134, 0)}}},
     {"Default16BitIs555",
      Spec().Width(2).Bpp(16).Pixels({0x00, 0x7C, 0xFF, 0xFF}),
-     2,
-     1,
-     {kRed, kWhite}},
+     {2, 1, {kRed, kWhite}}},
     {"WideEmptyAndFullWordMasks",
      // red: 10 bits, green: no bits (always 0), blue: all 32 bits
      Spec()
@@ -228,9 +228,7 @@ const DecodeCase kDecodeCases[] = {
          .Compression(3)
          .Masks({0x3FF00000, 0, 0xFFFFFFFF})
          .Pixels({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x20}),
-     2,
-     1,
-     {MakeColour(255, 0, 255), MakeColour(128, 0, 32)}},
+     {2, 1, {MakeColour(255, 0, 255), MakeColour(128, 0, 32)}}},
     {"AlphaBitFieldsDropAlpha",
      Spec()
          .Width(1)
@@ -238,9 +236,7 @@ const DecodeCase kDecodeCases[] = {
          .Compression(6)
          .Masks({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000})
          .Pixels({0x30, 0x20, 0x10, 0x00}),
-     1,
-     1,
-     {MakeColour(0x10, 0x20, 0x30)}},
+     {1, 1, {MakeColour(0x10, 0x20, 0x30)}}},
     {"V5HeaderMasksAndTopDown",
      Spec()
          .Header(124)
@@ -250,90 +246,60 @@ const DecodeCase kDecodeCases[] = {
          .Compression(3)
          .Masks({0x000000FF, 0x0000FF00, 0x00FF0000})
          .Pixels({0xFF, 0, 0, 0, 0, 0, 0xFF, 0}),
-     1,
-     2,
-     {kRed, kBlue}},
+     {1, 2, {kRed, kBlue}}},
     {"Plain32BitIgnoresFourthByte",
      Spec().Width(1).Bpp(32).Pixels({0x30, 0x20, 0x10, 0x99}),
-     1,
-     1,
-     {MakeColour(0x10, 0x20, 0x30)}},
+     {1, 1, {MakeColour(0x10, 0x20, 0x30)}}},
     {"TwentyFourBitBottomUpWithPadding",
      Spec().Width(1).Height(2).Pixels({0, 0, 255, 0, 255, 0, 0, 0}),
-     1,
-     2,
-     {kBlue, kRed}},
+     {1, 2, {kBlue, kRed}}},
     {"OneBitPackedFromTheHighBit",
      Spec().Width(9).Bpp(1).Palette({kBlack, kWhite}).Pixels({0xA5, 0x80, 0, 0}),
-     9,
-     1,
-     {kWhite, kBlack, kWhite, kBlack, kBlack, kWhite, kBlack, kWhite, kWhite}},
+     {9, 1, {kWhite, kBlack, kWhite, kBlack, kBlack, kWhite, kBlack, kWhite, kWhite}}},
     {"TwoBitIndices",
      Spec().Width(5).Bpp(2).Palette(kFour).Pixels({0x1B, 0xC0, 0, 0}),
-     5,
-     1,
-     {kRed, kGreen, kBlue, kWhite, kWhite}},
+     {5, 1, {kRed, kGreen, kBlue, kWhite, kWhite}}},
     {"FourBitTopDown",
      Spec().Width(3).Height(-2).Bpp(4).Palette(kFour).Pixels({0x01, 0x20, 0, 0, 0x33, 0x30, 0, 0}),
-     3,
-     2,
-     {kRed, kGreen, kBlue, kWhite, kWhite, kWhite}},
+     {3, 2, {kRed, kGreen, kBlue, kWhite, kWhite, kWhite}}},
     {"ShortColourTableLeavesLaterIndicesBlack",
      Spec().Width(4).Bpp(8).ColoursUsed(2).Palette({kRed, kGreen}).Pixels({0, 1, 2, 255}),
-     4,
-     1,
-     {kRed, kGreen, kBlack, kBlack}},
+     {4, 1, {kRed, kGreen, kBlack, kBlack}}},
     {"TableCutByThePixelOffset",
      // the header promises 256 entries, the pixel data starts after two
      Spec().Width(3).Bpp(8).Palette({kRed, kGreen}).Pixels({0, 1, 2, 0}),
-     3,
-     1,
-     {kRed, kGreen, kBlack}},
+     {3, 1, {kRed, kGreen, kBlack}}},
     {"CoreHeaderThreeByteEntries",
      Spec().Header(12).Width(2).Bpp(4).Palette(kFour).Pixels({0x32, 0, 0, 0}),
-     2,
-     1,
-     {kWhite, kBlue}},
+     {2, 1, {kWhite, kBlue}}},
     {"ShortOs2HeaderReadsNoLaterFields",
      Spec().Header(16).Width(2).Bpp(1).Palette({kBlue, kGreen}).Pixels({0x40, 0, 0, 0}),
-     2,
-     1,
-     {kBlue, kGreen}},
+     {2, 1, {kBlue, kGreen}}},
     {"LastRowWithoutPadding",
      Spec().Width(1).Height(2).Bpp(8).Palette({kRed, kBlue}).Pixels({1, 0, 0, 0, 0}),
-     1,
-     2,
-     {kRed, kBlue}},
+     {1, 2, {kRed, kBlue}}},
     {"Rle8DeltaEndOfLineAndEarlyEnd",
      Spec().Width(4).Height(3).Bpp(8).Compression(1).Palette(kFour).Pixels(Rle8DeltaAndEarlyEnd()),
-     4,
-     3,
-     {kBlue, kWhite, kRed, kBlack,     // top
-      kBlack, kBlack, kBlack, kGreen,  // middle: only the pixel after the delta
-      kRed, kRed, kBlack, kBlack}},    // bottom
+     {4,
+      3,
+      {kBlue, kWhite, kRed, kBlack,     // top
+       kBlack, kBlack, kBlack, kGreen,  // middle: only the pixel after the delta
+       kRed, kRed, kBlack, kBlack}}},   // bottom
     {"Rle8EndOfBitmapAndRunsClippedToTheRow",
      Spec().Width(3).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
          {5, 1, 0, 0, 1, 2, 0, 1, 9, 3}),
-     3,
-     2,
-     {kBlue, kBlack, kBlack, kGreen, kGreen, kGreen}},
+     {3, 2, {kBlue, kBlack, kBlack, kGreen, kGreen, kGreen}}},
     {"Rle4RunsAlternateNibblesAndAbsoluteIsPadded",
      Spec().Width(5).Height(2).Bpp(4).Compression(2).Palette(kFour).Pixels(
          {5, 0x01, 0, 0, 0, 3, 0x23, 0x10, 0, 1}),
-     5,
-     2,
-     {kBlue, kWhite, kGreen, kBlack, kBlack, kRed, kGreen, kRed, kGreen, kRed}},
+     {5, 2, {kBlue, kWhite, kGreen, kBlack, kBlack, kRed, kGreen, kRed, kGreen, kRed}}},
     {"RleDeltaPastTheTopStops",
      Spec().Width(2).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
          {1, 3, 0, 2, 0, 5, 2, 2}),
-     2,
-     2,
-     {kBlack, kBlack, kWhite, kBlack}},
+     {2, 2, {kBlack, kBlack, kWhite, kBlack}}},
     {"RleAbsoluteCutByTheEndOfFile",
      Spec().Width(4).Height(1).Bpp(8).Compression(1).Palette(kFour).Pixels({0, 4, 1, 2}),
-     4,
-     1,
-     {kGreen, kBlue, kBlack, kBlack}},
+     {4, 1, {kGreen, kBlue, kBlack, kBlack}}},
 };
 
 class BitmapDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -343,9 +309,10 @@ TEST_P(BitmapDecodeTest, GivesTheExpectedPixels) {
   std::string why;
   const auto image = ReadWindowsBitmap(Build(c.spec), &why);
   ASSERT_NE(image, nullptr) << why;
-  ASSERT_EQ(image->width(), c.width);
-  ASSERT_EQ(image->height(), c.height);
-  EXPECT_EQ(std::vector<Colour>(image->pixels(), image->pixels() + image->pixel_count()), c.pixels);
+  ASSERT_EQ(image->width(), c.expected.width);
+  ASSERT_EQ(image->height(), c.expected.height);
+  EXPECT_EQ(std::vector<Colour>(image->pixels(), image->pixels() + image->pixel_count()),
+            c.expected.pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, BitmapDecodeTest, ::testing::ValuesIn(kDecodeCases),
