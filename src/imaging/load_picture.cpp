@@ -2,8 +2,12 @@
 // conversion of the decoded samples into Colours.
 #include "imaging/load_picture.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <system_error>
 
 #include "imaging/bmp_reader.h"
 #include "imaging/decoder_registry.h"
@@ -30,27 +34,22 @@ void Explain(std::string* why, std::string text) {
   if (why != nullptr) *why = std::move(text);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& contents) {
+// The whole of a regular file, or none. The size is known before anything is read, so the copy
+// is one allocation of exactly the file's size.
+std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& path, std::size_t& size) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  const std::uintmax_t length = std::filesystem::file_size(path, error);
+  if (error || length > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
+  size = static_cast<std::size_t>(length);
+  std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
+  if (!contents) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  // Reserving the known size keeps the copy at one file's worth of memory.
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) contents.reserve(static_cast<std::size_t>(size));
-    std::rewind(file);
-  }
-  unsigned char chunk[65536];
-  bool ok = true;
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-    contents.insert(contents.end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      ok = std::ferror(file) == 0;
-      break;
-    }
-  }
+  if (file == nullptr) return nullptr;
+  const std::size_t got = std::fread(contents.get(), 1, size, file);
   std::fclose(file);
-  return ok;
+  if (got != size) return nullptr;
+  return contents;
 }
 
 }  // namespace
@@ -107,9 +106,10 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
 }
 
 std::unique_ptr<RasterImage> LoadPicture(const std::string& path) {
-  std::vector<unsigned char> contents;
-  if (!ReadWholeFile(path, contents)) return nullptr;
-  return LoadPictureFromMemory(contents);
+  std::size_t size = 0;
+  const auto contents = ReadWholeFile(path, size);
+  if (!contents) return nullptr;
+  return LoadPictureFromMemory(std::span<const unsigned char>(contents.get(), size));
 }
 
 }  // namespace zarbex
