@@ -99,9 +99,11 @@ Opened OpenDecompressor(JpegSession* session, const unsigned char* data, std::si
   session->error.output_message = IgnoreMessage;
   if (setjmp(session->jump)) return Opened::kFailed;
 
-  jpeg_create_decompress(cinfo);
-  session->created = true;
+  // Creation keeps client_data, which the error exit needs; destroying is safe even when
+  // creation fails part-way, as the struct starts zeroed.
   cinfo->client_data = session;
+  session->created = true;
+  jpeg_create_decompress(cinfo);
   cinfo->mem->max_memory_to_use = memory_limit;
   session->progress.progress_monitor = CheckScanCount;
   cinfo->progress = &session->progress;
