@@ -2,7 +2,10 @@
 // have not been processed yet.
 #include "convert/remap_image.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,39 +20,41 @@ namespace {
 // Squared distances never reach this, so the first slot always becomes a candidate.
 constexpr int kFarther = 0x30001;
 
-// The first N slots of a palette row, unpacked once per remap. The search is branch-free:
-// dithered pixels jump between slots too often for a branch to be predicted.
+// Calls f(std::integral_constant<int, i>) for i = 0..N-1, unrolled at compile time.
+template <int N, typename F>
+constexpr void Unrolled(F&& f) {
+  [&]<int... kI>(std::integer_sequence<int, kI...>) {
+    (f(std::integral_constant<int, kI>{}), ...);
+  }(std::make_integer_sequence<int, N>{});
+}
+
+constexpr int Clamped(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+
+// The first N slots of a palette row, unpacked once per remap. Squared distances are compared
+// as |q|^2 - 2 c.q, which differs from |c - q|^2 only by |c|^2, the same for every slot: the
+// order, ties included, is unchanged, and the slot's part is a dot product with no squaring.
 template <int N>
 struct SlotSet {
   explicit SlotSet(const Colour* slots) {
     for (int s = 0; s < N; ++s) {
       colour[s] = slots[s];
-      red[s] = RedOf(slots[s]);
-      green[s] = GreenOf(slots[s]);
-      blue[s] = BlueOf(slots[s]);
-    }
-  }
-  // The nearest slot by squared distance, the lowest slot winning ties. A pairwise reduction in
-  // which the left side keeps ties gives the same slot as a scan in slot order that replaces
-  // only on strictly nearer, with a shorter dependency chain.
-  int Nearest(int r, int g, int b) const {
-    int distance[N], index[N];
-    for (int s = 0; s < N; ++s) {
-      const int dr = r - red[s], dg = g - green[s], db = b - blue[s];
-      distance[s] = dr * dr + dg * dg + db * db;
-      index[s] = s;
-    }
-    for (int step = 1; step < N; step *= 2) {
-      for (int s = 0; s + step < N; s += 2 * step) {
-        const bool nearer = distance[s + step] < distance[s];
-        distance[s] = nearer ? distance[s + step] : distance[s];
-        index[s] = nearer ? index[s + step] : index[s];
+      channel[0][s] = RedOf(slots[s]);
+      channel[1][s] = GreenOf(slots[s]);
+      channel[2][s] = BlueOf(slots[s]);
+      base[s] = 0;
+      for (int k = 0; k < 3; ++k) {
+        weight[k][s] = -2 * channel[k][s];
+        base[s] += channel[k][s] * channel[k][s];
       }
     }
-    return index[0];
+  }
+  int Distance(int s, int r, int g, int b) const {
+    return base[s] + r * weight[0][s] + g * weight[1][s] + b * weight[2][s];
   }
   Colour colour[N];
-  int red[N], green[N], blue[N];
+  int channel[3][N];
+  int weight[3][N];
+  int base[N];
 };
 
 Colour NearestOf(Colour colour, const Colour* slots, int count) {
@@ -68,120 +73,290 @@ Colour NearestOf(Colour colour, const Colour* slots, int count) {
   return chosen;
 }
 
-// What one kernel tap passes on for every channel difference d of -255..255: the error term,
-// d times the single-precision strength factor computed exactly in double precision and rounded
-// to nearest with ties to even, then multiplied and shifted (floored) for the tap.
-template <std::size_t N>
-struct ShareTables {
-  ShareTables(const std::array<KernelTap, N>& kernel, int strength) {
+// The channel planes hold 0..255 in 16-bit lanes, so the spreading into the row below runs
+// eight or more pixels per vector instruction.
+using Lane = std::int16_t;
+
+// Pixels handled together when spreading into the row below; rows are padded to a multiple.
+constexpr int kBlock = 16;
+
+// The taps of a kernel that reach the row below, in the order a pixel there receives them:
+// from the leftmost source first, which is the tap with the largest dx.
+template <const auto& kKernel>
+constexpr auto BelowTaps() {
+  constexpr int kCount = static_cast<int>(
+      std::count_if(kKernel.begin(), kKernel.end(), [](const KernelTap& t) { return t.dy == 1; }));
+  std::array<KernelTap, kCount> taps{};
+  int n = 0;
+  for (const KernelTap& tap : kKernel) {
+    static_assert(std::all_of(kKernel.begin(), kKernel.end(),
+                              [](const KernelTap& t) {
+                                return (t.dy == 0 && t.dx == 1) || t.dy == 1;
+                              }),
+                  "within a row only the next pixel is unprocessed, and only the next row is "
+                  "kept");
+    if (tap.dy == 1) taps[n++] = tap;
+  }
+  std::sort(taps.begin(), taps.end(),
+            [](const KernelTap& a, const KernelTap& b) { return a.dx > b.dx; });
+  return taps;
+}
+
+// The tap to the right, or one that passes nothing when the kernel has none.
+template <const auto& kKernel>
+constexpr KernelTap RightTap() {
+  for (const KernelTap& tap : kKernel) {
+    if (tap.dy == 0) return tap;
+  }
+  return {1, 0, 0, 0};
+}
+
+// How far a tap into the row below reaches sideways; the term rows are padded by this much.
+template <const auto& kKernel>
+constexpr int Reach() {
+  int reach = 0;
+  for (const KernelTap& tap : kKernel) reach = std::max(reach, tap.dx < 0 ? -tap.dx : tap.dx);
+  return reach;
+}
+
+// A channel of the pixel in hand is its stored value, 0..255, plus the share from the left,
+// which is at most 255 either way; it is clamped only where its value is used, so the table
+// loads that depend on it need not wait for the clamp. Tables have an entry per unclamped value.
+constexpr int kUnclampedLow = -255;
+constexpr int kUnclampedValues = 766;
+
+template <const auto& kKernel>
+constexpr bool RightShareFitsAByte() {
+  constexpr KernelTap tap = RightTap<kKernel>();
+  return tap.multiplier <= (1 << tap.shift);
+}
+
+// For each slot and channel, what a pixel whose channel holds v passes on when that slot is
+// chosen: the share of the tap to the right, and the error term from which the taps into the
+// row below take their shares. The error term is d times the single-precision strength factor,
+// computed exactly in double precision and rounded to nearest with ties to even.
+template <int N>
+struct HandOn {
+  HandOn(const SlotSet<N>& slots, const KernelTap& right_tap, int strength) {
     const float f = static_cast<float>(strength) / 100.0f;
+    int term_of[511];
     for (int d = -255; d <= 255; ++d) {
-      const int term = static_cast<int>(std::nearbyint(static_cast<double>(d) * f));
-      for (std::size_t t = 0; t < N; ++t) {
-        share[t][d + 255] = (kernel[t].multiplier * term) >> kernel[t].shift;
+      term_of[d + 255] = static_cast<int>(std::nearbyint(static_cast<double>(d) * f));
+    }
+    for (int s = 0; s < N; ++s) {
+      for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < kUnclampedValues; ++i) {
+          const int t = term_of[Clamped(i + kUnclampedLow) - slots.channel[k][s] + 255];
+          term[s][k][i] = static_cast<Lane>(t);
+          right[s][k][i] = static_cast<Lane>((right_tap.multiplier * t) >> right_tap.shift);
+        }
       }
     }
   }
-  int share[N][511];
+  const Lane* Right(int s, int k) const { return right[s][k] - kUnclampedLow; }
+  const Lane* Term(int s, int k) const { return term[s][k] - kUnclampedLow; }
+  Lane right[N][3][kUnclampedValues];
+  Lane term[N][3][kUnclampedValues];
 };
 
-// The working rows are held as separate channel planes with a spare entry at each end, so a
-// kernel tap that falls off the left or right edge lands in the spare entry and is never read,
-// and a tap below the last row lands in a plane that is never written back. This matches
-// skipping the taps outside the image while keeping bounds checks out of the loop.
-struct ChannelRows {
-  explicit ChannelRows(int width) : width(width), planes(6 * static_cast<std::size_t>(width + 2)) {}
-  int* Plane(int row, int channel) {
-    return planes.data() + (2 * channel + row) * static_cast<std::size_t>(width + 2) + 1;
-  }
-  void Load(int row, const Colour* pixels) {
-    int* r = Plane(row, 0);
-    int* g = Plane(row, 1);
-    int* b = Plane(row, 2);
-    for (int x = 0; x < width; ++x) {
-      r[x] = RedOf(pixels[x]);
-      g[x] = GreenOf(pixels[x]);
-      b[x] = BlueOf(pixels[x]);
+// With two slots the choice is one linear test: slot 1 is nearer exactly when
+// |q1|^2 - |q0|^2 - 2 c.(q1 - q0) < 0. Each channel's part of that sum comes from a table, which
+// also does the clamping, so the test is three loads and two additions.
+struct LinearChoice {
+  explicit LinearChoice(const SlotSet<2>& slots) {
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < kUnclampedValues; ++i) {
+        part[k][i] = Clamped(i + kUnclampedLow) * (slots.weight[k][1] - slots.weight[k][0]) +
+                     (k == 0 ? slots.base[1] - slots.base[0] : 0);
+      }
     }
   }
-  int width;
-  std::vector<int> planes;
+  // All ones when slot 1 is strictly nearer, else zero: the sum is within +-2^18.
+  int SecondNearer(int r, int g, int b) const {
+    return (part[0][r - kUnclampedLow] + part[1][g - kUnclampedLow] +
+            part[2][b - kUnclampedLow]) >> 31;
+  }
+  int part[3][kUnclampedValues];
 };
 
-constexpr int Clamped(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+// The working rows: three channel planes for the row in hand and three for the row below, and
+// the error terms of the row in hand. Every plane is padded on both sides, so taps that fall
+// off the left or right edge read terms of zero (a share of zero changes nothing) and write
+// lanes that are never read back. This matches skipping the taps outside the image while
+// keeping bounds checks out of the loops.
+class WorkingRows {
+ public:
+  explicit WorkingRows(int width)
+      : padded_((width + kBlock - 1) / kBlock * kBlock),
+        stride_(padded_ + 2 * kPad),
+        store_(9 * static_cast<std::size_t>(stride_), 0) {}
+  int padded_width() const { return padded_; }
+  // Plane k (0..2 red, green, blue) of row 0 or 1, or of the terms (row 2).
+  Lane* Plane(int row, int k) {
+    return store_.data() + static_cast<std::size_t>(3 * row + k) * stride_ + kPad;
+  }
+  void Load(int row, const Colour* pixels, int width) {
+    Lane* r = Plane(row, 0);
+    Lane* g = Plane(row, 1);
+    Lane* b = Plane(row, 2);
+    for (int x = 0; x < width; ++x) {
+      r[x] = static_cast<Lane>(RedOf(pixels[x]));
+      g[x] = static_cast<Lane>(GreenOf(pixels[x]));
+      b[x] = static_cast<Lane>(BlueOf(pixels[x]));
+    }
+  }
 
-// One loop serves every kernel: each tap adds its share of each channel's error to one
-// neighbour, clamping after every addition so error past 0 or 255 is lost.
-template <const auto& kKernel, int kCount>
-void Diffuse(RasterImage& image, const SlotSet<kCount>& slots, int strength) {
-  const ShareTables<kKernel.size()> tables(kKernel, strength);
+  // Wide enough for any kernel's sideways reach, and keeps the planes aligned.
+  static constexpr int kPad = kBlock;
+
+ private:
+  int padded_;
+  int stride_;
+  std::vector<Lane> store_;
+};
+
+// The nearest slot to (r, g, b) among kCount slots from kFirst on, with the shares it passes to
+// the right. A pairwise reduction in which the left side keeps ties gives the same slot as a
+// scan in slot order that replaces only on strictly nearer, with a shorter dependency chain.
+// Each step selects rather than branches (dithered pixels jump between slots too often for a
+// branch to be predicted), and the shares are loaded for every slot beforehand and selected
+// alongside, so no load waits for the choice.
+struct Pick {
+  int distance;
+  int slot;
+  int red, green, blue;  // shares for the pixel to the right
+
+  // first, or second where mask is all ones; a select the compiler cannot make a branch.
+  static int Either(int first, int second, int mask) { return first ^ ((first ^ second) & mask); }
+};
+
+template <int kFirst, int kCount, int N>
+Pick Nearest(const SlotSet<N>& slots, const HandOn<N>& hand_on, int r, int g, int b) {
+  if constexpr (kCount == 1) {
+    return {slots.Distance(kFirst, Clamped(r), Clamped(g), Clamped(b)), kFirst,
+            hand_on.Right(kFirst, 0)[r], hand_on.Right(kFirst, 1)[g],
+            hand_on.Right(kFirst, 2)[b]};
+  } else {
+    const Pick left = Nearest<kFirst, kCount / 2>(slots, hand_on, r, g, b);
+    const Pick right = Nearest<kFirst + kCount / 2, kCount / 2>(slots, hand_on, r, g, b);
+    // All ones when the right side is strictly nearer; distances are within +-2^18.
+    const int nearer = (right.distance - left.distance) >> 31;
+    return {Pick::Either(left.distance, right.distance, nearer),
+            Pick::Either(left.slot, right.slot, nearer),
+            Pick::Either(left.red, right.red, nearer),
+            Pick::Either(left.green, right.green, nearer),
+            Pick::Either(left.blue, right.blue, nearer)};
+  }
+}
+
+// The serial part of one row: each pixel's slot depends on the share its left neighbour passed
+// on, so pixels are taken one at a time. The pixel in hand, with every share it has received,
+// is carried in registers; the slot Colours and the error terms are written out.
+template <int N>
+void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, int width,
+               const SlotSet<N>& slots, const HandOn<N>& hand_on,
+               [[maybe_unused]] const LinearChoice* linear) {
+  int c[3] = {current[0][0], current[1][0], current[2][0]};
+  for (int x = 0; x < width; ++x) {
+    if constexpr (N == 2) {
+      const int second = linear->SecondNearer(c[0], c[1], c[2]);
+      out[x] = static_cast<Colour>(
+          Pick::Either(static_cast<int>(slots.colour[0]), static_cast<int>(slots.colour[1]),
+                       second));
+      Unrolled<3>([&](auto k) {
+        terms[k][x] = static_cast<Lane>(
+            Pick::Either(hand_on.Term(0, k)[c[k]], hand_on.Term(1, k)[c[k]], second));
+        c[k] = current[k][x + 1] +
+               Pick::Either(hand_on.Right(0, k)[c[k]], hand_on.Right(1, k)[c[k]], second);
+      });
+    } else {
+      const Pick pick = Nearest<0, N>(slots, hand_on, c[0], c[1], c[2]);
+      out[x] = slots.colour[pick.slot];
+      Unrolled<3>([&](auto k) { terms[k][x] = hand_on.Term(pick.slot, k)[c[k]]; });
+      c[0] = current[0][x + 1] + pick.red;
+      c[1] = current[1][x + 1] + pick.green;
+      c[2] = current[2][x + 1] + pick.blue;
+    }
+  }
+}
+
+// The parallel part: every tap into the row below adds its share of the terms, clamping after
+// each addition, in the order the pixels there receive them.
+template <const auto& kKernel>
+void SpreadBelow(const Lane* const terms[3], Lane* const below[3], int padded_width) {
+  static constexpr auto kTaps = BelowTaps<kKernel>();
+  for (int k = 0; k < 3; ++k) {
+    const Lane* term = terms[k];
+    Lane* target = below[k];
+    for (int x = 0; x < padded_width; x += kBlock) {
+      Lane lanes[kBlock];
+      for (int i = 0; i < kBlock; ++i) lanes[i] = target[x + i];
+      Unrolled<static_cast<int>(kTaps.size())>([&](auto t) {
+        constexpr KernelTap tap = kTaps[t];
+        // Written in lane-sized steps so the compiler keeps to 16-bit vector lanes: the
+        // product is at most 7 * 255 and the sum stays within -255..510.
+        for (int i = 0; i < kBlock; ++i) {
+          const Lane product = static_cast<Lane>(tap.multiplier * term[x + i - tap.dx]);
+          const Lane sum = static_cast<Lane>(lanes[i] + (product >> tap.shift));
+          lanes[i] = std::min<Lane>(std::max<Lane>(sum, 0), 255);
+        }
+      });
+      for (int i = 0; i < kBlock; ++i) target[x + i] = lanes[i];
+    }
+  }
+}
+
+template <const auto& kKernel, int N>
+void Diffuse(RasterImage& image, const SlotSet<N>& slots, int strength) {
+  static_assert(Reach<kKernel>() <= WorkingRows::kPad);
+  static_assert(RightShareFitsAByte<kKernel>());
+  const auto hand_on = std::make_unique<const HandOn<N>>(slots, RightTap<kKernel>(), strength);
+  std::unique_ptr<LinearChoice> linear;
+  if constexpr (N == 2) linear = std::make_unique<LinearChoice>(slots);
   const int width = image.width();
   const int height = image.height();
-  ChannelRows rows(width);
-  rows.Load(0, image.row(0));
+  WorkingRows rows(width);
+  Lane* const terms[3] = {rows.Plane(2, 0), rows.Plane(2, 1), rows.Plane(2, 2)};
+  rows.Load(0, image.row(0), width);
   int here = 0;
   for (int y = 0; y < height; ++y) {
     const int below = 1 - here;
-    if (y + 1 < height) rows.Load(below, image.row(y + 1));
-    int* plane[2][3] = {{rows.Plane(0, 0), rows.Plane(0, 1), rows.Plane(0, 2)},
-                        {rows.Plane(1, 0), rows.Plane(1, 1), rows.Plane(1, 2)}};
-    int* const* current = plane[here];
-    Colour* out = image.row(y);
-    // The pixel in hand, with every share it has received, is carried in registers: only the
-    // tap to the right reaches it within a row.
-    int r = current[0][0], g = current[1][0], b = current[2][0];
-    for (int x = 0; x < width; ++x) {
-      const int s = slots.Nearest(r, g, b);
-      out[x] = slots.colour[s];
-      const int difference[3] = {r - slots.red[s] + 255, g - slots.green[s] + 255,
-                                 b - slots.blue[s] + 255};
-      r = current[0][x + 1];
-      g = current[1][x + 1];
-      b = current[2][x + 1];
-      // Unrolled over the taps at compile time; each tap is the same three clamped additions.
-      [&]<std::size_t... kTap>(std::index_sequence<kTap...>) {
-        (([&] {
-           constexpr KernelTap tap = kKernel[kTap];
-           const int* share = tables.share[kTap];
-           if constexpr (tap.dy == 0) {
-             static_assert(tap.dx == 1, "within a row only the next pixel is unprocessed");
-             r = Clamped(r + share[difference[0]]);
-             g = Clamped(g + share[difference[1]]);
-             b = Clamped(b + share[difference[2]]);
-           } else {
-             int* const* target = plane[below];
-             int& tr = target[0][x + tap.dx];
-             int& tg = target[1][x + tap.dx];
-             int& tb = target[2][x + tap.dx];
-             tr = Clamped(tr + share[difference[0]]);
-             tg = Clamped(tg + share[difference[1]]);
-             tb = Clamped(tb + share[difference[2]]);
-           }
-         }()),
-         ...);
-      }(std::make_index_sequence<kKernel.size()>{});
+    const Lane* const current[3] = {rows.Plane(here, 0), rows.Plane(here, 1),
+                                    rows.Plane(here, 2)};
+    ChooseRow(current, terms, image.row(y), width, slots, *hand_on, linear.get());
+    if (y + 1 < height) {
+      Lane* const next[3] = {rows.Plane(below, 0), rows.Plane(below, 1), rows.Plane(below, 2)};
+      rows.Load(below, image.row(y + 1), width);
+      SpreadBelow<kKernel>(terms, next, rows.padded_width());
     }
     here = below;
   }
 }
 
-template <int kCount>
-void MapToNearest(RasterImage& image, const SlotSet<kCount>& slots) {
+// Without diffusion every pixel is independent, so blocks of pixels are mapped together and
+// the compiler can use vector instructions.
+template <int N>
+void MapToNearest(RasterImage& image, const SlotSet<N>& slots) {
   Colour* pixels = image.pixels();
-  Colour last_in = InvalidColour, last_out = 0;
-  for (std::size_t i = 0; i < image.pixel_count(); ++i) {
-    // Runs of one colour are common in pictures; the nearest slot of a repeat is known.
-    if (pixels[i] != last_in) {
-      last_in = pixels[i];
-      last_out = slots.colour[slots.Nearest(RedOf(last_in), GreenOf(last_in), BlueOf(last_in))];
-    }
-    pixels[i] = last_out;
+  const std::size_t count = image.pixel_count();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Colour p = pixels[i];
+    const int r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+    int best = slots.Distance(0, r, g, b);
+    Colour chosen = slots.colour[0];
+    Unrolled<N - 1>([&](auto t) {
+      constexpr int s = t + 1;
+      const int d = slots.Distance(s, r, g, b);
+      chosen = d < best ? slots.colour[s] : chosen;
+      best = d < best ? d : best;
+    });
+    pixels[i] = chosen;
   }
 }
 
-template <int kCount>
+template <int N>
 void Reduce(RasterImage& image, const Colour* row, int method, int strength) {
-  const SlotSet<kCount> slots(row);
+  const SlotSet<N> slots(row);
   switch (method) {
     case kDitherSimple: Diffuse<kSimpleKernel>(image, slots, strength); break;
     case kDitherFloydSteinberg: Diffuse<kFloydSteinbergKernel>(image, slots, strength); break;
