@@ -121,9 +121,11 @@ constexpr int Reach() {
 
 // A channel of the pixel in hand is its stored value, 0..255, plus the share from the left,
 // which is at most 255 either way; it is clamped only where its value is used, so the table
-// loads that depend on it need not wait for the clamp. Tables have an entry per unclamped value.
-constexpr int kUnclampedLow = -255;
+// loads that depend on it need not wait for the clamp. It is carried as u = value + 255, never
+// negative, so it indexes the tables as it stands.
+constexpr int kBias = 255;
 constexpr int kUnclampedValues = 766;
+using Biased = unsigned;
 
 template <const auto& kKernel>
 constexpr bool RightShareFitsAByte() {
@@ -131,10 +133,11 @@ constexpr bool RightShareFitsAByte() {
   return tap.multiplier <= (1 << tap.shift);
 }
 
-// For each slot and channel, what a pixel whose channel holds v passes on when that slot is
-// chosen: the share of the tap to the right, and the error term from which the taps into the
-// row below take their shares. The error term is d times the single-precision strength factor,
-// computed exactly in double precision and rounded to nearest with ties to even.
+// For each slot and channel, what a pixel whose channel holds u passes on when that slot is
+// chosen: the share of the tap to the right (plus the bias, so that adding it to a stored value
+// gives the next u), and the error term from which the taps into the row below take their
+// shares. The error term is d times the single-precision strength factor, computed exactly in
+// double precision and rounded to nearest with ties to even.
 template <int N>
 struct HandOn {
   HandOn(const SlotSet<N>& slots, const KernelTap& right_tap, int strength) {
@@ -145,38 +148,45 @@ struct HandOn {
     }
     for (int s = 0; s < N; ++s) {
       for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < kUnclampedValues; ++i) {
-          const int t = term_of[Clamped(i + kUnclampedLow) - slots.channel[k][s] + 255];
-          term[s][k][i] = static_cast<Lane>(t);
-          right[s][k][i] = static_cast<Lane>((right_tap.multiplier * t) >> right_tap.shift);
+        for (int u = 0; u < kUnclampedValues; ++u) {
+          const int t = term_of[Clamped(u - kBias) - slots.channel[k][s] + 255];
+          term[s][k][u] = static_cast<Lane>(t);
+          right[s][k][u] =
+              static_cast<std::uint16_t>(((right_tap.multiplier * t) >> right_tap.shift) + kBias);
         }
       }
     }
   }
-  const Lane* Right(int s, int k) const { return right[s][k] - kUnclampedLow; }
-  const Lane* Term(int s, int k) const { return term[s][k] - kUnclampedLow; }
-  Lane right[N][3][kUnclampedValues];
+  std::uint16_t right[N][3][kUnclampedValues];
   Lane term[N][3][kUnclampedValues];
 };
 
 // With two slots the choice is one linear test: slot 1 is nearer exactly when
 // |q1|^2 - |q0|^2 - 2 c.(q1 - q0) < 0. Each channel's part of that sum comes from a table, which
-// also does the clamping, so the test is three loads and two additions.
+// also does the clamping, so the test is three loads and two additions. What the chosen slot
+// hands on is then slot 0's value plus, masked, the change to slot 1's.
 struct LinearChoice {
-  explicit LinearChoice(const SlotSet<2>& slots) {
+  LinearChoice(const SlotSet<2>& slots, const HandOn<2>& hand_on) {
     for (int k = 0; k < 3; ++k) {
-      for (int i = 0; i < kUnclampedValues; ++i) {
-        part[k][i] = Clamped(i + kUnclampedLow) * (slots.weight[k][1] - slots.weight[k][0]) +
+      for (int u = 0; u < kUnclampedValues; ++u) {
+        part[k][u] = Clamped(u - kBias) * (slots.weight[k][1] - slots.weight[k][0]) +
                      (k == 0 ? slots.base[1] - slots.base[0] : 0);
+        right[k][u] = hand_on.right[0][k][u];
+        right_change[k][u] = static_cast<Lane>(hand_on.right[1][k][u] - hand_on.right[0][k][u]);
+        term[k][u] = hand_on.term[0][k][u];
+        term_change[k][u] = static_cast<Lane>(hand_on.term[1][k][u] - hand_on.term[0][k][u]);
       }
     }
   }
   // All ones when slot 1 is strictly nearer, else zero: the sum is within +-2^18.
-  int SecondNearer(int r, int g, int b) const {
-    return (part[0][r - kUnclampedLow] + part[1][g - kUnclampedLow] +
-            part[2][b - kUnclampedLow]) >> 31;
+  Biased SecondNearer(Biased r, Biased g, Biased b) const {
+    return static_cast<Biased>((part[0][r] + part[1][g] + part[2][b]) >> 31);
   }
   int part[3][kUnclampedValues];
+  std::uint16_t right[3][kUnclampedValues];
+  Lane right_change[3][kUnclampedValues];
+  Lane term[3][kUnclampedValues];
+  Lane term_change[3][kUnclampedValues];
 };
 
 // The working rows: three channel planes for the row in hand and three for the row below, and
@@ -224,28 +234,33 @@ class WorkingRows {
 struct Pick {
   int distance;
   int slot;
-  int red, green, blue;  // shares for the pixel to the right
+  Biased red, green, blue;  // biased shares for the pixel to the right
 
   // first, or second where mask is all ones; a select the compiler cannot make a branch.
-  static int Either(int first, int second, int mask) { return first ^ ((first ^ second) & mask); }
+  template <typename T>
+  static T Either(T first, T second, T mask) {
+    return first ^ ((first ^ second) & mask);
+  }
 };
 
 template <int kFirst, int kCount, int N>
-Pick Nearest(const SlotSet<N>& slots, const HandOn<N>& hand_on, int r, int g, int b) {
+Pick Nearest(const SlotSet<N>& slots, const HandOn<N>& hand_on, Biased r, Biased g, Biased b) {
   if constexpr (kCount == 1) {
-    return {slots.Distance(kFirst, Clamped(r), Clamped(g), Clamped(b)), kFirst,
-            hand_on.Right(kFirst, 0)[r], hand_on.Right(kFirst, 1)[g],
-            hand_on.Right(kFirst, 2)[b]};
+    return {slots.Distance(kFirst, Clamped(static_cast<int>(r) - kBias),
+                           Clamped(static_cast<int>(g) - kBias),
+                           Clamped(static_cast<int>(b) - kBias)),
+            kFirst, hand_on.right[kFirst][0][r], hand_on.right[kFirst][1][g],
+            hand_on.right[kFirst][2][b]};
   } else {
     const Pick left = Nearest<kFirst, kCount / 2>(slots, hand_on, r, g, b);
     const Pick right = Nearest<kFirst + kCount / 2, kCount / 2>(slots, hand_on, r, g, b);
     // All ones when the right side is strictly nearer; distances are within +-2^18.
     const int nearer = (right.distance - left.distance) >> 31;
+    const Biased mask = static_cast<Biased>(nearer);
     return {Pick::Either(left.distance, right.distance, nearer),
             Pick::Either(left.slot, right.slot, nearer),
-            Pick::Either(left.red, right.red, nearer),
-            Pick::Either(left.green, right.green, nearer),
-            Pick::Either(left.blue, right.blue, nearer)};
+            Pick::Either(left.red, right.red, mask), Pick::Either(left.green, right.green, mask),
+            Pick::Either(left.blue, right.blue, mask)};
   }
 }
 
@@ -256,26 +271,27 @@ template <int N>
 void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, int width,
                const SlotSet<N>& slots, const HandOn<N>& hand_on,
                [[maybe_unused]] const LinearChoice* linear) {
-  int c[3] = {current[0][0], current[1][0], current[2][0]};
+  Biased c[3];
+  Unrolled<3>([&](auto k) { c[k] = static_cast<Biased>(current[k][0] + kBias); });
   for (int x = 0; x < width; ++x) {
     if constexpr (N == 2) {
-      const int second = linear->SecondNearer(c[0], c[1], c[2]);
-      out[x] = static_cast<Colour>(
-          Pick::Either(static_cast<int>(slots.colour[0]), static_cast<int>(slots.colour[1]),
-                       second));
+      const Biased second = linear->SecondNearer(c[0], c[1], c[2]);
+      out[x] = slots.colour[0] + ((slots.colour[1] - slots.colour[0]) & second);
       Unrolled<3>([&](auto k) {
-        terms[k][x] = static_cast<Lane>(
-            Pick::Either(hand_on.Term(0, k)[c[k]], hand_on.Term(1, k)[c[k]], second));
-        c[k] = current[k][x + 1] +
-               Pick::Either(hand_on.Right(0, k)[c[k]], hand_on.Right(1, k)[c[k]], second);
+        terms[k][x] = static_cast<Lane>(linear->term[k][c[k]] +
+                                        (static_cast<Biased>(linear->term_change[k][c[k]]) &
+                                         second));
+        // The stored value and slot 0's share are added while the choice is still being made.
+        c[k] = static_cast<Biased>(current[k][x + 1]) + linear->right[k][c[k]] +
+               (static_cast<Biased>(linear->right_change[k][c[k]]) & second);
       });
     } else {
       const Pick pick = Nearest<0, N>(slots, hand_on, c[0], c[1], c[2]);
       out[x] = slots.colour[pick.slot];
-      Unrolled<3>([&](auto k) { terms[k][x] = hand_on.Term(pick.slot, k)[c[k]]; });
-      c[0] = current[0][x + 1] + pick.red;
-      c[1] = current[1][x + 1] + pick.green;
-      c[2] = current[2][x + 1] + pick.blue;
+      Unrolled<3>([&](auto k) { terms[k][x] = hand_on.term[pick.slot][k][c[k]]; });
+      c[0] = static_cast<Biased>(current[0][x + 1]) + pick.red;
+      c[1] = static_cast<Biased>(current[1][x + 1]) + pick.green;
+      c[2] = static_cast<Biased>(current[2][x + 1]) + pick.blue;
     }
   }
 }
@@ -312,7 +328,7 @@ void Diffuse(RasterImage& image, const SlotSet<N>& slots, int strength) {
   static_assert(RightShareFitsAByte<kKernel>());
   const auto hand_on = std::make_unique<const HandOn<N>>(slots, RightTap<kKernel>(), strength);
   std::unique_ptr<LinearChoice> linear;
-  if constexpr (N == 2) linear = std::make_unique<LinearChoice>(slots);
+  if constexpr (N == 2) linear = std::make_unique<LinearChoice>(slots, *hand_on);
   const int width = image.width();
   const int height = image.height();
   WorkingRows rows(width);
