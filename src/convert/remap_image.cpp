@@ -296,29 +296,36 @@ void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, 
   }
 }
 
-// The parallel part: every tap into the row below adds its share of the terms, clamping after
-// each addition, in the order the pixels there receive them.
+// The parallel part: the row below is unpacked from the image into channel lanes, and every
+// tap into it adds its share of the terms, clamping after each addition, in the order the
+// pixels there receive them.
 template <const auto& kKernel>
-void SpreadBelow(const Lane* const terms[3], Lane* const below[3], int padded_width) {
+void SpreadBelow(const Lane* const terms[3], const Colour* source, int width,
+                 Lane* const below[3]) {
   static constexpr auto kTaps = BelowTaps<kKernel>();
-  for (int k = 0; k < 3; ++k) {
-    const Lane* term = terms[k];
-    Lane* target = below[k];
-    for (int x = 0; x < padded_width; x += kBlock) {
+  for (int x = 0; x < width; x += kBlock) {
+    Colour spare[kBlock] = {};
+    const Colour* pixels = source + x;
+    if (width - x < kBlock) {
+      std::copy(pixels, source + width, spare);
+      pixels = spare;
+    }
+    Unrolled<3>([&](auto k) {
+      const Lane* term = terms[k] + x;
       Lane lanes[kBlock];
-      for (int i = 0; i < kBlock; ++i) lanes[i] = target[x + i];
+      for (int i = 0; i < kBlock; ++i) lanes[i] = static_cast<Lane>((pixels[i] >> (8 * k)) & 0xFF);
       Unrolled<static_cast<int>(kTaps.size())>([&](auto t) {
         constexpr KernelTap tap = kTaps[t];
         // Written in lane-sized steps so the compiler keeps to 16-bit vector lanes: the
         // product is at most 7 * 255 and the sum stays within -255..510.
         for (int i = 0; i < kBlock; ++i) {
-          const Lane product = static_cast<Lane>(tap.multiplier * term[x + i - tap.dx]);
+          const Lane product = static_cast<Lane>(tap.multiplier * term[i - tap.dx]);
           const Lane sum = static_cast<Lane>(lanes[i] + (product >> tap.shift));
           lanes[i] = std::min<Lane>(std::max<Lane>(sum, 0), 255);
         }
       });
-      for (int i = 0; i < kBlock; ++i) target[x + i] = lanes[i];
-    }
+      std::copy(lanes, lanes + kBlock, below[k] + x);
+    });
   }
 }
 
@@ -342,8 +349,7 @@ void Diffuse(RasterImage& image, const SlotSet<N>& slots, int strength) {
     ChooseRow(current, terms, image.row(y), width, slots, *hand_on, linear.get());
     if (y + 1 < height) {
       Lane* const next[3] = {rows.Plane(below, 0), rows.Plane(below, 1), rows.Plane(below, 2)};
-      rows.Load(below, image.row(y + 1), width);
-      SpreadBelow<kKernel>(terms, next, rows.padded_width());
+      SpreadBelow<kKernel>(terms, image.row(y + 1), width, next);
     }
     here = below;
   }
