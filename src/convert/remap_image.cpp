@@ -267,13 +267,23 @@ Pick Nearest(const SlotSet<N>& slots, const HandOn<N>& hand_on, Biased r, Biased
 // The serial part of one row: each pixel's slot depends on the share its left neighbour passed
 // on, so pixels are taken one at a time. The pixel in hand, with every share it has received,
 // is carried in registers; the slot Colours and the error terms are written out.
-template <int N>
+//
+// Once the terms a block of the row below needs are known, after(start of the block) is called:
+// the spreading into the row below runs a block behind, interleaved with the choices, so that
+// the processor fills the time the choices spend waiting on one another with it.
+template <int kReach, int N, typename AfterBlock>
 void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, int width,
                const SlotSet<N>& slots, const HandOn<N>& hand_on,
-               [[maybe_unused]] const LinearChoice* linear) {
+               [[maybe_unused]] const LinearChoice* linear, AfterBlock&& after) {
   Biased c[3];
   Unrolled<3>([&](auto k) { c[k] = static_cast<Biased>(current[k][0] + kBias); });
+  int pending = 0;  // the first block not yet handed to after
   for (int x = 0; x < width; ++x) {
+    // A block is complete once the terms of every pixel its taps read from are known.
+    if (x == pending + kBlock + kReach) {
+      after(pending);
+      pending += kBlock;
+    }
     if constexpr (N == 2) {
       const Biased second = linear->SecondNearer(c[0], c[1], c[2]);
       out[x] = slots.colour[0] + ((slots.colour[1] - slots.colour[0]) & second);
@@ -294,39 +304,39 @@ void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, 
       c[2] = static_cast<Biased>(current[2][x + 1]) + pick.blue;
     }
   }
+  for (; pending < width; pending += kBlock) after(pending);
 }
 
-// The parallel part: the row below is unpacked from the image into channel lanes, and every
-// tap into it adds its share of the terms, clamping after each addition, in the order the
-// pixels there receive them.
+// The parallel part, for the block of the row below from x on: the pixels are unpacked from the
+// image into channel lanes, and every tap into them adds its share of the terms, clamping after
+// each addition, in the order the pixels there receive them. The terms up to a block's reach
+// beyond it must be known.
 template <const auto& kKernel>
-void SpreadBelow(const Lane* const terms[3], const Colour* source, int width,
+void SpreadBelow(const Lane* const terms[3], const Colour* source, int width, int x,
                  Lane* const below[3]) {
   static constexpr auto kTaps = BelowTaps<kKernel>();
-  for (int x = 0; x < width; x += kBlock) {
-    Colour spare[kBlock] = {};
-    const Colour* pixels = source + x;
-    if (width - x < kBlock) {
-      std::copy(pixels, source + width, spare);
-      pixels = spare;
-    }
-    Unrolled<3>([&](auto k) {
-      const Lane* term = terms[k] + x;
-      Lane lanes[kBlock];
-      for (int i = 0; i < kBlock; ++i) lanes[i] = static_cast<Lane>((pixels[i] >> (8 * k)) & 0xFF);
-      Unrolled<static_cast<int>(kTaps.size())>([&](auto t) {
-        constexpr KernelTap tap = kTaps[t];
-        // Written in lane-sized steps so the compiler keeps to 16-bit vector lanes: the
-        // product is at most 7 * 255 and the sum stays within -255..510.
-        for (int i = 0; i < kBlock; ++i) {
-          const Lane product = static_cast<Lane>(tap.multiplier * term[i - tap.dx]);
-          const Lane sum = static_cast<Lane>(lanes[i] + (product >> tap.shift));
-          lanes[i] = std::min<Lane>(std::max<Lane>(sum, 0), 255);
-        }
-      });
-      std::copy(lanes, lanes + kBlock, below[k] + x);
-    });
+  Colour spare[kBlock] = {};
+  const Colour* pixels = source + x;
+  if (width - x < kBlock) {
+    std::copy(pixels, source + width, spare);
+    pixels = spare;
   }
+  Unrolled<3>([&](auto k) {
+    const Lane* term = terms[k] + x;
+    Lane lanes[kBlock];
+    for (int i = 0; i < kBlock; ++i) lanes[i] = static_cast<Lane>((pixels[i] >> (8 * k)) & 0xFF);
+    Unrolled<static_cast<int>(kTaps.size())>([&](auto t) {
+      constexpr KernelTap tap = kTaps[t];
+      // Written in lane-sized steps so the compiler keeps to 16-bit vector lanes: the
+      // product is at most 7 * 255 and the sum stays within -255..510.
+      for (int i = 0; i < kBlock; ++i) {
+        const Lane product = static_cast<Lane>(tap.multiplier * term[i - tap.dx]);
+        const Lane sum = static_cast<Lane>(lanes[i] + (product >> tap.shift));
+        lanes[i] = std::min<Lane>(std::max<Lane>(sum, 0), 255);
+      }
+    });
+    std::copy(lanes, lanes + kBlock, below[k] + x);
+  });
 }
 
 template <const auto& kKernel, int N>
@@ -346,11 +356,11 @@ void Diffuse(RasterImage& image, const SlotSet<N>& slots, int strength) {
     const int below = 1 - here;
     const Lane* const current[3] = {rows.Plane(here, 0), rows.Plane(here, 1),
                                     rows.Plane(here, 2)};
-    ChooseRow(current, terms, image.row(y), width, slots, *hand_on, linear.get());
-    if (y + 1 < height) {
-      Lane* const next[3] = {rows.Plane(below, 0), rows.Plane(below, 1), rows.Plane(below, 2)};
-      SpreadBelow<kKernel>(terms, image.row(y + 1), width, next);
-    }
+    Lane* const next[3] = {rows.Plane(below, 0), rows.Plane(below, 1), rows.Plane(below, 2)};
+    const Colour* source_below = y + 1 < height ? image.row(y + 1) : nullptr;
+    ChooseRow<Reach<kKernel>()>(current, terms, image.row(y), width, slots, *hand_on, linear.get(), [&](int x) {
+      if (source_below != nullptr) SpreadBelow<kKernel>(terms, source_below, width, x, next);
+    });
     here = below;
   }
 }
