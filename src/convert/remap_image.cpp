@@ -45,16 +45,25 @@ struct SlotSet {
       for (int k = 0; k < 3; ++k) {
         weight[k][s] = -2 * channel[k][s];
         base[s] += channel[k][s] * channel[k][s];
+        key_weight[k][s] = 8 * weight[k][s];
       }
+      key_base[s] = 8 * base[s] + s;
     }
   }
   int Distance(int s, int r, int g, int b) const {
     return base[s] + r * weight[0][s] + g * weight[1][s] + b * weight[2][s];
   }
+  // Eight times the distance, plus the slot number: the smallest key is the nearest slot, the
+  // lowest slot winning ties, and the slot is key & 7. Keys lie within +-2^21.
+  int Key(int s, int r, int g, int b) const {
+    return key_base[s] + r * key_weight[0][s] + g * key_weight[1][s] + b * key_weight[2][s];
+  }
   Colour colour[N];
   int channel[3][N];
   int weight[3][N];
   int base[N];
+  int key_weight[3][N];
+  int key_base[N];
 };
 
 Colour NearestOf(Colour colour, const Colour* slots, int count) {
@@ -133,11 +142,11 @@ constexpr bool RightShareFitsAByte() {
   return tap.multiplier <= (1 << tap.shift);
 }
 
-// For each slot and channel, what a pixel whose channel holds u passes on when that slot is
-// chosen: the share of the tap to the right (plus the bias, so that adding it to a stored value
-// gives the next u), and the error term from which the taps into the row below take their
-// shares. The error term is d times the single-precision strength factor, computed exactly in
-// double precision and rounded to nearest with ties to even.
+// For each slot and channel, what a pixel whose channel holds v (0..255) passes on when that
+// slot is chosen: the share of the tap to the right (plus the bias, so that adding it to a
+// stored value gives the next u), and the error term from which the taps into the row below
+// take their shares. The error term is d times the single-precision strength factor, computed
+// exactly in double precision and rounded to nearest with ties to even.
 template <int N>
 struct HandOn {
   HandOn(const SlotSet<N>& slots, const KernelTap& right_tap, int strength) {
@@ -148,17 +157,17 @@ struct HandOn {
     }
     for (int s = 0; s < N; ++s) {
       for (int k = 0; k < 3; ++k) {
-        for (int u = 0; u < kUnclampedValues; ++u) {
-          const int t = term_of[Clamped(u - kBias) - slots.channel[k][s] + 255];
-          term[s][k][u] = static_cast<Lane>(t);
-          right[s][k][u] =
+        for (int v = 0; v < 256; ++v) {
+          const int t = term_of[v - slots.channel[k][s] + 255];
+          term[s][k][v] = static_cast<Lane>(t);
+          right[s][k][v] =
               static_cast<std::uint16_t>(((right_tap.multiplier * t) >> right_tap.shift) + kBias);
         }
       }
     }
   }
-  std::uint16_t right[N][3][kUnclampedValues];
-  Lane term[N][3][kUnclampedValues];
+  std::uint16_t right[N][3][256];
+  Lane term[N][3][256];
 };
 
 // With two slots the choice is one linear test: slot 1 is nearer exactly when
@@ -171,10 +180,11 @@ struct LinearChoice {
       for (int u = 0; u < kUnclampedValues; ++u) {
         part[k][u] = Clamped(u - kBias) * (slots.weight[k][1] - slots.weight[k][0]) +
                      (k == 0 ? slots.base[1] - slots.base[0] : 0);
-        right[k][u] = hand_on.right[0][k][u];
-        right_change[k][u] = static_cast<Lane>(hand_on.right[1][k][u] - hand_on.right[0][k][u]);
-        term[k][u] = hand_on.term[0][k][u];
-        term_change[k][u] = static_cast<Lane>(hand_on.term[1][k][u] - hand_on.term[0][k][u]);
+        const int v = Clamped(u - kBias);
+        right[k][u] = hand_on.right[0][k][v];
+        right_change[k][u] = static_cast<Lane>(hand_on.right[1][k][v] - hand_on.right[0][k][v]);
+        term[k][u] = hand_on.term[0][k][v];
+        term_change[k][u] = static_cast<Lane>(hand_on.term[1][k][v] - hand_on.term[0][k][v]);
       }
     }
   }
@@ -225,43 +235,23 @@ class WorkingRows {
   std::vector<Lane> store_;
 };
 
-// The nearest slot to (r, g, b) among kCount slots from kFirst on, with the shares it passes to
-// the right. A pairwise reduction in which the left side keeps ties gives the same slot as a
-// scan in slot order that replaces only on strictly nearer, with a shorter dependency chain.
-// Each step selects rather than branches (dithered pixels jump between slots too often for a
-// branch to be predicted), and the shares are loaded for every slot beforehand and selected
-// alongside, so no load waits for the choice.
-struct Pick {
-  int distance;
-  int slot;
-  Biased red, green, blue;  // biased shares for the pixel to the right
-
-  // first, or second where mask is all ones; a select the compiler cannot make a branch.
-  template <typename T>
-  static T Either(T first, T second, T mask) {
-    return first ^ ((first ^ second) & mask);
-  }
-};
-
+// The key of the nearest slot to (r, g, b) among kCount slots from kFirst on. A pairwise
+// reduction gives the same slot as a scan in slot order with a shorter dependency chain.
 template <int kFirst, int kCount, int N>
-Pick Nearest(const SlotSet<N>& slots, const HandOn<N>& hand_on, Biased r, Biased g, Biased b) {
+int NearestKey(const SlotSet<N>& slots, int r, int g, int b) {
   if constexpr (kCount == 1) {
-    return {slots.Distance(kFirst, Clamped(static_cast<int>(r) - kBias),
-                           Clamped(static_cast<int>(g) - kBias),
-                           Clamped(static_cast<int>(b) - kBias)),
-            kFirst, hand_on.right[kFirst][0][r], hand_on.right[kFirst][1][g],
-            hand_on.right[kFirst][2][b]};
+    return slots.Key(kFirst, r, g, b);
   } else {
-    const Pick left = Nearest<kFirst, kCount / 2>(slots, hand_on, r, g, b);
-    const Pick right = Nearest<kFirst + kCount / 2, kCount / 2>(slots, hand_on, r, g, b);
-    // All ones when the right side is strictly nearer; distances are within +-2^18.
-    const int nearer = (right.distance - left.distance) >> 31;
-    const Biased mask = static_cast<Biased>(nearer);
-    return {Pick::Either(left.distance, right.distance, nearer),
-            Pick::Either(left.slot, right.slot, nearer),
-            Pick::Either(left.red, right.red, mask), Pick::Either(left.green, right.green, mask),
-            Pick::Either(left.blue, right.blue, mask)};
+    return std::min(NearestKey<kFirst, kCount / 2>(slots, r, g, b),
+                    NearestKey<kFirst + kCount / 2, kCount / 2>(slots, r, g, b));
   }
+}
+
+// first, or second where mask is all ones: a select the compiler does not turn into a branch,
+// which dithered pixels, jumping between slots, would keep mispredicting.
+template <typename T>
+T Either(T first, T second, T mask) {
+  return first ^ ((first ^ second) & mask);
 }
 
 // The serial part of one row: each pixel's slot depends on the share its left neighbour passed
@@ -286,7 +276,7 @@ void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, 
     }
     if constexpr (N == 2) {
       const Biased second = linear->SecondNearer(c[0], c[1], c[2]);
-      out[x] = slots.colour[0] + ((slots.colour[1] - slots.colour[0]) & second);
+      out[x] = Either(slots.colour[0], slots.colour[1], second);
       Unrolled<3>([&](auto k) {
         terms[k][x] = static_cast<Lane>(linear->term[k][c[k]] +
                                         (static_cast<Biased>(linear->term_change[k][c[k]]) &
@@ -296,12 +286,14 @@ void ChooseRow(const Lane* const current[3], Lane* const terms[3], Colour* out, 
                (static_cast<Biased>(linear->right_change[k][c[k]]) & second);
       });
     } else {
-      const Pick pick = Nearest<0, N>(slots, hand_on, c[0], c[1], c[2]);
-      out[x] = slots.colour[pick.slot];
-      Unrolled<3>([&](auto k) { terms[k][x] = hand_on.term[pick.slot][k][c[k]]; });
-      c[0] = static_cast<Biased>(current[0][x + 1]) + pick.red;
-      c[1] = static_cast<Biased>(current[1][x + 1]) + pick.green;
-      c[2] = static_cast<Biased>(current[2][x + 1]) + pick.blue;
+      int v[3];
+      Unrolled<3>([&](auto k) { v[k] = Clamped(static_cast<int>(c[k]) - kBias); });
+      const int slot = NearestKey<0, N>(slots, v[0], v[1], v[2]) & 7;
+      out[x] = slots.colour[slot];
+      Unrolled<3>([&](auto k) {
+        terms[k][x] = hand_on.term[slot][k][v[k]];
+        c[k] = static_cast<Biased>(current[k][x + 1]) + hand_on.right[slot][k][v[k]];
+      });
     }
   }
   for (; pending < width; pending += kBlock) after(pending);
