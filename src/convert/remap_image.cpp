@@ -55,6 +55,7 @@ struct SlotSet {
   }
   // Eight times the distance, plus the slot number: the smallest key is the nearest slot, the
   // lowest slot winning ties, and the slot is key & 7. Keys lie within +-2^21.
+  static_assert(N <= 8, "the slot is kept in three bits of a key");
   int Key(int s, int r, int g, int b) const {
     return key_base[s] + r * key_weight[0][s] + g * key_weight[1][s] + b * key_weight[2][s];
   }
@@ -95,15 +96,14 @@ template <const auto& kKernel>
 constexpr auto BelowTaps() {
   constexpr int kCount = static_cast<int>(
       std::count_if(kKernel.begin(), kKernel.end(), [](const KernelTap& t) { return t.dy == 1; }));
+  static_assert(std::all_of(kKernel.begin(), kKernel.end(),
+                            [](const KernelTap& t) {
+                              return (t.dy == 0 && t.dx == 1) || t.dy == 1;
+                            }),
+                "within a row only the next pixel is unprocessed, and only the next row is kept");
   std::array<KernelTap, kCount> taps{};
   int n = 0;
   for (const KernelTap& tap : kKernel) {
-    static_assert(std::all_of(kKernel.begin(), kKernel.end(),
-                              [](const KernelTap& t) {
-                                return (t.dy == 0 && t.dx == 1) || t.dy == 1;
-                              }),
-                  "within a row only the next pixel is unprocessed, and only the next row is "
-                  "kept");
     if (tap.dy == 1) taps[n++] = tap;
   }
   std::sort(taps.begin(), taps.end(),
@@ -178,9 +178,9 @@ struct LinearChoice {
   LinearChoice(const SlotSet<2>& slots, const HandOn<2>& hand_on) {
     for (int k = 0; k < 3; ++k) {
       for (int u = 0; u < kUnclampedValues; ++u) {
-        part[k][u] = Clamped(u - kBias) * (slots.weight[k][1] - slots.weight[k][0]) +
-                     (k == 0 ? slots.base[1] - slots.base[0] : 0);
         const int v = Clamped(u - kBias);
+        part[k][u] = v * (slots.weight[k][1] - slots.weight[k][0]) +
+                     (k == 0 ? slots.base[1] - slots.base[0] : 0);
         right[k][u] = hand_on.right[0][k][v];
         right_change[k][u] = static_cast<Lane>(hand_on.right[1][k][v] - hand_on.right[0][k][v]);
         term[k][u] = hand_on.term[0][k][v];
@@ -210,11 +210,11 @@ class WorkingRows {
       : padded_((width + kBlock - 1) / kBlock * kBlock),
         stride_(padded_ + 2 * kPad),
         store_(9 * static_cast<std::size_t>(stride_), 0) {}
-  int padded_width() const { return padded_; }
   // Plane k (0..2 red, green, blue) of row 0 or 1, or of the terms (row 2).
   Lane* Plane(int row, int k) {
     return store_.data() + static_cast<std::size_t>(3 * row + k) * stride_ + kPad;
   }
+  // Later rows are unpacked as they are spread into.
   void Load(int row, const Colour* pixels, int width) {
     Lane* r = Plane(row, 0);
     Lane* g = Plane(row, 1);
@@ -350,15 +350,15 @@ void Diffuse(RasterImage& image, const SlotSet<N>& slots, int strength) {
                                     rows.Plane(here, 2)};
     Lane* const next[3] = {rows.Plane(below, 0), rows.Plane(below, 1), rows.Plane(below, 2)};
     const Colour* source_below = y + 1 < height ? image.row(y + 1) : nullptr;
-    ChooseRow<Reach<kKernel>()>(current, terms, image.row(y), width, slots, *hand_on, linear.get(), [&](int x) {
-      if (source_below != nullptr) SpreadBelow<kKernel>(terms, source_below, width, x, next);
-    });
+    ChooseRow<Reach<kKernel>()>(
+        current, terms, image.row(y), width, slots, *hand_on, linear.get(), [&](int x) {
+          if (source_below != nullptr) SpreadBelow<kKernel>(terms, source_below, width, x, next);
+        });
     here = below;
   }
 }
 
-// Without diffusion every pixel is independent, so blocks of pixels are mapped together and
-// the compiler can use vector instructions.
+// Without diffusion every pixel is independent: no pixel waits for its neighbour's choice.
 template <int N>
 void MapToNearest(RasterImage& image, const SlotSet<N>& slots) {
   Colour* pixels = image.pixels();
