@@ -25,6 +25,14 @@ std::unique_ptr<RasterImage> PhotoLike(int width, int height) {
   return image;
 }
 
+// The time per item for items handled each iteration: the library divides by the iterations
+// and the measured seconds and then inverts, giving seconds per item, printed as e.g. "7.9ns".
+benchmark::Counter TimePer(std::size_t items) {
+  return benchmark::Counter(static_cast<double>(items),
+                            benchmark::Counter::kIsIterationInvariantRate |
+                                benchmark::Counter::kInvert);
+}
+
 void BM_RemapImage(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   PaletteTable palette;
@@ -34,10 +42,7 @@ void BM_RemapImage(benchmark::State& state) {
     auto result = RemapImage(*image, 0, method, 100, palette);
     benchmark::DoNotOptimize(result.get());
   }
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * image->pixel_count(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_pixel"] = state.counters["ns_per_pixel"].value * 1e9;
+  state.counters["ns_per_pixel"] = TimePer(image->pixel_count());
 }
 BENCHMARK(BM_RemapImage)->ArgName("method")->Arg(kDitherNone)->Arg(kDitherSimple)
     ->Arg(kDitherFloydSteinberg)->Arg(kDitherSierra24A)->Unit(benchmark::kMicrosecond);
@@ -50,6 +55,7 @@ void BM_RemapImageMode2(benchmark::State& state) {
     auto result = RemapImage(*image, 2, kDitherFloydSteinberg, 100, palette);
     benchmark::DoNotOptimize(result.get());
   }
+  state.counters["ns_per_pixel"] = TimePer(image->pixel_count());
 }
 BENCHMARK(BM_RemapImageMode2)->Unit(benchmark::kMicrosecond);
 
@@ -61,10 +67,7 @@ void BM_ScaleImage(benchmark::State& state) {
     auto result = ScaledCopy(*source, to_w, 256, mode);
     benchmark::DoNotOptimize(result.get());
   }
-  state.counters["ns_per_source_pixel"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * source->pixel_count(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_source_pixel"] = state.counters["ns_per_source_pixel"].value * 1e9;
+  state.counters["ns_per_source_pixel"] = TimePer(source->pixel_count());
 }
 BENCHMARK(BM_ScaleImage)
     ->ArgNames({"from_w", "from_h", "to_w", "raw"})

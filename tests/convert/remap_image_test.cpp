@@ -191,17 +191,60 @@ TEST(RemapImageTest, ClampingLosesTheExcess) {
   }
 }
 
+// Pixels made only of channel values at and next to the ends of the range, where most shares
+// are clamped away.
+std::unique_ptr<RasterImage> Extremes(int width, int height, unsigned seed) {
+  auto image = CreateBlankImage(width, height);
+  std::mt19937 random(seed);
+  constexpr int kValues[] = {0, 0, 0, 1, 2, 128, 253, 254, 255, 255, 255};
+  for (std::size_t i = 0; i < image->pixel_count(); ++i) {
+    image->pixels()[i] = MakeColour(kValues[random() % 11], kValues[random() % 11],
+                                    kValues[random() % 11]);
+  }
+  return image;
+}
+
 TEST(RemapImageTest, MatchesThePlainAlgorithmEverywhere) {
-  PaletteTable palette = DefaultPalette();
-  palette.Set(1, 2, MakeColour(40, 90, 200));  // a palette away from the corners, too
-  auto source = Photo(37, 23, 7);
-  for (const ScreenMode& mode : ModeTable) {
-    for (int method : {0, 5, 7, 11, 2, 10}) {
-      for (int strength : {0, 1, 25, 30, 50, 75, 99, 100}) {
-        auto result = RemapImage(*source, mode.number, method, strength, palette);
-        ASSERT_TRUE(result);
-        ASSERT_EQ(Pixels(*result), ReferenceRemap(*source, mode.number, method, strength, palette))
-            << "mode " << mode.number << " method " << method << " strength " << strength;
+  PaletteTable shifted = DefaultPalette();
+  shifted.Set(1, 2, MakeColour(40, 90, 200));  // a palette away from the corners, too
+  // Random slots, with repeats so that equally near slots occur, and with the top byte set in
+  // one slot, which must still come out bit for bit.
+  PaletteTable random_slots;
+  std::mt19937 random(5);
+  for (int mode = 0; mode <= 8; ++mode) {
+    for (int slot = 0; slot < 8; ++slot) random_slots.Set(mode, slot, random() & 0xFFFFFF);
+    random_slots.Set(mode, 1, random_slots.Get(mode, 0));
+    random_slots.Set(mode, 6, random_slots.Get(mode, 3));
+  }
+  random_slots.Set(5, 2, random_slots.Get(5, 2) | 0x7F000000u);
+  // Widths below, at and across the block sizes the remap works in, and single rows and
+  // columns, where taps fall off every edge.
+  const struct {
+    const char* name;
+    std::unique_ptr<RasterImage> image;
+  } images[] = {
+      {"photo 37x23", Photo(37, 23, 7)},
+      {"photo 1x9", Photo(1, 9, 8)},
+      {"photo 16x3", Photo(16, 3, 9)},
+      {"photo 17x4", Photo(17, 4, 10)},
+      {"photo 33x1", Photo(33, 1, 11)},
+      {"photo 70x5", Photo(70, 5, 12)},
+      {"extremes 31x9", Extremes(31, 9, 13)},
+      {"extremes 48x4", Extremes(48, 4, 14)},
+  };
+  for (const PaletteTable* palette : {&shifted, &random_slots}) {
+    for (const auto& [name, source] : images) {
+      for (const ScreenMode& mode : ModeTable) {
+        for (int method : {0, 5, 7, 11, 2, 10}) {
+          for (int strength : {0, 1, 25, 30, 50, 75, 99, 100}) {
+            auto result = RemapImage(*source, mode.number, method, strength, *palette);
+            ASSERT_TRUE(result);
+            ASSERT_EQ(Pixels(*result),
+                      ReferenceRemap(*source, mode.number, method, strength, *palette))
+                << name << " palette " << (palette == &shifted ? "shifted" : "random")
+                << " mode " << mode.number << " method " << method << " strength " << strength;
+          }
+        }
       }
     }
   }
