@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,15 @@ constexpr int kMaxScans = 1000;
 
 // Everything libjpeg touches during one load. It is trivially destructible, because libjpeg's
 // error exit leaves through longjmp and must not skip a destructor.
+// libjpeg-turbo can deliver four bytes a pixel laid out as our Colour values (red in the low
+// byte of a 32-bit word), which spares rearranging every sample; plain libjpeg gives RGB.
+#ifdef JCS_EXTENSIONS
+constexpr J_COLOR_SPACE kColourOutput =
+    std::endian::native == std::endian::little ? JCS_EXT_RGBX : JCS_EXT_XBGR;
+#else
+constexpr J_COLOR_SPACE kColourOutput = JCS_RGB;
+#endif
+
 struct JpegSession {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr error;
@@ -125,9 +135,9 @@ Opened OpenDecompressor(JpegSession* session, const unsigned char* data, std::si
   }
   cinfo->dct_method = JDCT_ISLOW;
   switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE: cinfo->out_color_space = JCS_RGB; break;
+    case JCS_GRAYSCALE:
     case JCS_YCbCr:
-    case JCS_RGB: cinfo->out_color_space = JCS_RGB; break;
+    case JCS_RGB: cinfo->out_color_space = kColourOutput; break;
     case JCS_CMYK:
     case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
     default:
@@ -169,7 +179,7 @@ void ReadRows(JpegSession* session, unsigned char* top, std::size_t stride) {
         out[1] = FromInvertedInk(m, k);
         out[2] = FromInvertedInk(c, k);
       }
-    } else {
+    } else if (kColourOutput == JCS_RGB) {
       for (JDIMENSION x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
     }
     ++session->rows_done;
@@ -201,8 +211,9 @@ class JpegDecoder final : public PictureDecoder {
     }
     width_ = static_cast<int>(session->cinfo.output_width);
     height_ = static_cast<int>(session->cinfo.output_height);
+    const bool as_colours = kColourOutput != JCS_RGB && session->cinfo.out_color_space != JCS_CMYK;
     session_ = std::move(session);
-    return ProbeResult::kAccept;
+    return as_colours ? ProbeResult::kAcceptAsColours : ProbeResult::kAccept;
   }
 
   int PictureWidth() const override { return width_; }

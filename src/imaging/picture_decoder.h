@@ -10,7 +10,10 @@
 
 namespace zarbex {
 
-enum class ProbeResult { kReject, kAccept, kAcceptWithAlpha };
+// What an accepting probe says about the samples its Decode will write: blue, green, red;
+// blue, green, red, alpha; or each pixel already a Colour value whose top byte is ignored, for
+// libraries that can deliver that layout themselves and so spare a pass over the picture.
+enum class ProbeResult { kReject, kAccept, kAcceptWithAlpha, kAcceptAsColours };
 
 // Bounds a load may not exceed; the defaults are what a RasterImage can hold. Decoders reject a
 // picture beyond them before they allocate anything for its pixels.
@@ -19,7 +22,7 @@ struct PictureLimits {
 };
 
 // Where Decode writes: rows of `stride` bytes, top row first, each pixel blue, green, red and,
-// when the probe accepted with alpha, alpha. The rows are zero on entry (black), start on a
+// when the probe accepted with alpha, alpha (or a 32-bit Colour, see ProbeResult). The rows are zero on entry (black), start on a
 // 4-byte boundary and are exactly width * 4 bytes apart, so a decoder may also use the whole
 // block as one width * height raster of 32-bit values.
 struct DecodeBuffer {

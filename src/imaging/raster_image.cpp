@@ -2,7 +2,12 @@
 #include "imaging/raster_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "imaging/drawing.h"
 
@@ -15,13 +20,34 @@ bool ValidSize(int width, int height) {
 }
 }  // namespace
 
-std::unique_ptr<Colour[]> AllocatePixels(int width, int height) {
+PixelStore AllocatePixels(int width, int height) {
   if (!ValidSize(width, height)) return nullptr;
-  return std::unique_ptr<Colour[]>(
-      new (std::nothrow) Colour[static_cast<std::size_t>(width) * height]);
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+#ifdef __linux__
+  // A photo's store is tens of megabytes, and touching it a 4 KiB page at a time costs more
+  // than decoding it on some machines. Asking for huge pages makes that a few dozen faults.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = count * sizeof(Colour);
+  if (bytes >= kHugePage) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory == nullptr) return nullptr;
+    madvise(memory, rounded, MADV_HUGEPAGE);  // only a hint: ignored where unsupported
+    return PixelStore(static_cast<Colour*>(memory), PixelStoreDeleter{true});
+  }
+#endif
+  return PixelStore(new (std::nothrow) Colour[count]);
 }
 
-RasterImage::RasterImage(int width, int height, std::unique_ptr<Colour[]> pixels)
+void PixelStoreDeleter::operator()(Colour* pixels) const {
+  if (page_aligned) {
+    std::free(pixels);
+  } else {
+    delete[] pixels;
+  }
+}
+
+RasterImage::RasterImage(int width, int height, PixelStore pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
 RasterImage::~RasterImage() { drawing_internal::ForgetImage(this); }
@@ -34,7 +60,7 @@ std::unique_ptr<RasterImage> RasterImage::Create(int width, int height) {
                                           RasterImage(width, height, std::move(pixels)));
 }
 
-void RasterImage::ReplaceStore(int width, int height, std::unique_ptr<Colour[]> pixels) {
+void RasterImage::ReplaceStore(int width, int height, PixelStore pixels) {
   width_ = width;
   height_ = height;
   pixels_ = std::move(pixels);

@@ -8,6 +8,13 @@
 
 namespace zarbex {
 
+// Releases a pixel store the way AllocatePixels made it.
+struct PixelStoreDeleter {
+  bool page_aligned = false;  // made with aligned_alloc rather than new[]
+  void operator()(Colour* pixels) const;
+};
+using PixelStore = std::unique_ptr<Colour[], PixelStoreDeleter>;
+
 class RasterImage {
  public:
   static constexpr int kMaxDimension = 32767;
@@ -31,14 +38,14 @@ class RasterImage {
   const Colour* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
 
   // Takes over a store of exactly width * height pixels, releasing the old one.
-  void ReplaceStore(int width, int height, std::unique_ptr<Colour[]> pixels);
+  void ReplaceStore(int width, int height, PixelStore pixels);
 
  private:
-  RasterImage(int width, int height, std::unique_ptr<Colour[]> pixels);
+  RasterImage(int width, int height, PixelStore pixels);
 
   int width_;
   int height_;
-  std::unique_ptr<Colour[]> pixels_;
+  PixelStore pixels_;
 };
 
 // The resampling of ScaleImage: Smooth (0) is area averaging; every other value is Raw,
@@ -46,7 +53,7 @@ class RasterImage {
 enum ScaleMode : int { Smooth = 0, Raw = 1 };
 
 // A store of width * height pixels left uninitialised, or none when it cannot be had.
-std::unique_ptr<Colour[]> AllocatePixels(int width, int height);
+PixelStore AllocatePixels(int width, int height);
 
 std::unique_ptr<RasterImage> CloneImage(const RasterImage& image);
 std::unique_ptr<RasterImage> CreateBlankImage(int width, int height);

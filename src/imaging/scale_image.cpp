@@ -105,7 +105,7 @@ void RawResample(const RasterImage& source, Colour* target, int width, int heigh
   }
 }
 
-std::unique_ptr<Colour[]> Resample(const RasterImage& source, int width, int height,
+PixelStore Resample(const RasterImage& source, int width, int height,
                                    int scale_mode) {
   auto store = AllocatePixels(width, height);
   if (!store) return nullptr;

@@ -135,7 +135,8 @@ class TiffDecoder final : public PictureDecoder {
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     session_ = std::move(session);
-    return ProbeResult::kAcceptWithAlpha;
+    // The raster's values are R | G << 8 | B << 16 | A << 24: Colours with alpha on top.
+    return ProbeResult::kAcceptAsColours;
   }
 
   int PictureWidth() const override { return width_; }
@@ -160,18 +161,11 @@ class TiffDecoder final : public PictureDecoder {
       if (failure_reason().empty()) SetFailure("TIFFReadRGBAImage failed");
       return false;
     }
-    // The raster holds the bottom row first, each value R | G << 8 | B << 16 | A << 24; the
-    // buffer wants the top row first and bytes blue, green, red, alpha.
-    for (int y = 0, other = height_ - 1; y <= other; ++y, --other) {
-      unsigned char* a = buffer.top + row_bytes * y;
-      unsigned char* b = buffer.top + row_bytes * other;
-      for (int x = 0; x < width_; ++x) {
-        std::uint32_t upper, lower;
-        std::memcpy(&upper, a + 4 * x, 4);
-        std::memcpy(&lower, b + 4 * x, 4);
-        StoreBgra(a + 4 * x, lower);
-        StoreBgra(b + 4 * x, upper);
-      }
+    // The raster holds the bottom row first; the buffer wants the top row first.
+    for (int y = 0, other = height_ - 1; y < other; ++y, --other) {
+      std::swap_ranges(raster + static_cast<std::size_t>(width_) * y,
+                       raster + static_cast<std::size_t>(width_) * (y + 1),
+                       raster + static_cast<std::size_t>(width_) * other);
     }
     return true;
   }
@@ -179,13 +173,6 @@ class TiffDecoder final : public PictureDecoder {
   void Release() override { session_.reset(); }
 
  private:
-  static void StoreBgra(unsigned char* out, std::uint32_t abgr) {
-    out[0] = static_cast<unsigned char>(TIFFGetB(abgr));
-    out[1] = static_cast<unsigned char>(TIFFGetG(abgr));
-    out[2] = static_cast<unsigned char>(TIFFGetR(abgr));
-    out[3] = static_cast<unsigned char>(TIFFGetA(abgr));
-  }
-
   std::unique_ptr<TiffSession> session_;
   int width_ = 0;
   int height_ = 0;

@@ -1,0 +1,56 @@
+// Speed of the refresh that runs on every strength, method or palette change in the window.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/conversion_state.h"
+#include "imaging/png_writer.h"
+
+namespace zarbex {
+namespace {
+
+class BenchView : public ConversionView {
+ public:
+  void ShowSourceImage(const RasterImage*) override {}
+  void ShowPreviewImage(const RasterImage*) override {}
+  void SetSourceCaption(const std::string&) override {}
+  void ShowPaletteSwatches(const PaletteTable&, int) override {}
+  int CurrentStrength() override { return 100; }
+};
+
+// A 1024 x 768 photo-like picture written as a PNG, opened the way the window opens it.
+std::string WriteBenchPicture() {
+  auto image = CreateBlankImage(1024, 768);
+  for (int y = 0; y < 768; ++y) {
+    for (int x = 0; x < 1024; ++x) {
+      const double u = x / 1024.0, v = y / 768.0;
+      image->row(y)[x] = MakeColour(static_cast<int>(127.5 + 127.5 * std::sin(7 * u + 3 * v)),
+                                    static_cast<int>(255 * v * (1 - 0.4 * u)),
+                                    static_cast<int>(127.5 + 127.5 * std::cos(11 * u * v)));
+    }
+  }
+  const auto png = EncodePng(*image);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zarbex_state_bench.png").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  return path;
+}
+
+void BM_RefreshPreview(benchmark::State& state) {
+  const std::string path = WriteBenchPicture();
+  BenchView view;
+  ConversionState conversion(view);
+  conversion.OpenPicture(path);
+  std::remove(path.c_str());
+  conversion.SelectMode(static_cast<int>(state.range(0)));
+  conversion.SelectMethod(2);  // Floyd-Steinberg
+  for (auto _ : state) conversion.RefreshPreview();
+}
+BENCHMARK(BM_RefreshPreview)->ArgName("mode_position")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zarbex
