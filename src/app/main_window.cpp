@@ -178,20 +178,22 @@ void MainWindow::ConnectControls() {
   }
 }
 
-bool MainWindow::CaptionsFit(const QFont& font) const {
-  const QFontMetrics metrics(font);
-  if (metrics.height() > kCaptionHeight) return false;
+bool MainWindow::CaptionsFit() const {
   for (const QLabel* caption : findChildren<QLabel*>()) {
     if (caption->text().isEmpty()) continue;  // the image displays
-    if (metrics.horizontalAdvance(caption->text()) > caption->contentsRect().width()) return false;
+    const QFontMetrics metrics = caption->fontMetrics();
+    if (metrics.height() > caption->height() ||
+        metrics.horizontalAdvance(caption->text()) > caption->contentsRect().width()) {
+      return false;
+    }
   }
-  if (metrics.horizontalAdvance("100%") > strength_value_->contentsRect().width()) return false;
-  const int indicator = smooth_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, smooth_) +
-                        smooth_->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
-                                                      smooth_);
-  if (indicator + metrics.horizontalAdvance(smooth_->text()) > smooth_->width()) return false;
+  if (strength_value_->fontMetrics().horizontalAdvance("100%") > strength_value_->width()) {
+    return false;
+  }
+  if (smooth_->sizeHint().width() > smooth_->width()) return false;
   for (const QPushButton* button : {auto_palette_, reset_palette_}) {
-    if (metrics.horizontalAdvance(button->text()) + 2 * kButtonMargin > button->width()) {
+    if (button->fontMetrics().horizontalAdvance(button->text()) + 2 * kButtonMargin >
+        button->width()) {
       return false;
     }
   }
@@ -202,11 +204,11 @@ void MainWindow::FitFont() {
   // The layout has fixed pixel sizes; a platform font too large for them is stepped down until
   // every caption fits.
   QFont font = this->font();
-  for (int size = QFontInfo(font).pixelSize(); size > kSmallestFontPixels; --size) {
+  for (int size = QFontInfo(font).pixelSize(); size >= kSmallestFontPixels; --size) {
     font.setPixelSize(size);
-    if (CaptionsFit(font)) break;
+    setFont(font);
+    if (CaptionsFit()) return;
   }
-  setFont(font);
 }
 
 void MainWindow::CentreOnScreen() {

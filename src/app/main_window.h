@@ -13,7 +13,6 @@
 
 class QAction;
 class QCheckBox;
-class QFont;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -44,8 +43,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   static constexpr int kSwatchImageSize = 24;
   // How long the pointer must rest during a strength drag before the preview follows it.
   static constexpr int kDragSettleMs = 120;
-  // The captions' fixed height, and the bounds of the font fitted to the fixed layout.
-  static constexpr int kCaptionHeight = 15;
+  // The room a push button keeps on each side of its caption, and the smallest font the fixed
+  // layout is fitted with.
   static constexpr int kButtonMargin = 4;
   static constexpr int kSmallestFontPixels = 8;
 
@@ -71,7 +70,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   void CreateControls();
   void ConnectControls();
   void CentreOnScreen();
-  bool CaptionsFit(const QFont& font) const;
+  bool CaptionsFit() const;
   void FitFont();
 
   void Open();
