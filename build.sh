@@ -18,7 +18,8 @@ usage() {
 usage: ./build.sh COMMAND
   run     install what is missing, build, and start the window
   test    install what is missing, build, and run every test
-  bench   build and run the benchmarks
+  bench   build and run the benchmarks (speed of the engine, and the converter against a
+          bare JPEG decode with its peak memory)
   fuzz    build the fuzz targets with clang and sanitizers and run each for a bounded time
           (FUZZ_SECONDS, default 60)
 USAGE
@@ -60,6 +61,7 @@ case "${1:-}" in
     install_missing "${PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
     build
     build/bench/zarbex_bench
+    bench/end_to_end.sh
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

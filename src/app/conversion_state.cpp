@@ -6,7 +6,8 @@
 #include "convert/file_name.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
-#include "imaging/picture_loader.h"
+#include "imaging/decoder_registry.h"
+#include "imaging/load_picture.h"
 
 namespace zarbex {
 

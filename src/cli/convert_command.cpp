@@ -8,7 +8,8 @@
 #include "cli/convert_options.h"
 #include "convert/file_writer.h"
 #include "convert/report_error.h"
-#include "imaging/picture_loader.h"
+#include "imaging/decoder_registry.h"
+#include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {

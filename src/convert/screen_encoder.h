@@ -26,23 +26,30 @@ const ScreenLayout* FindScreenLayout(int mode);
 
 // The screen memory for the image, logical colours taken from the mode's palette row: the first
 // of slots 0..n-1 equal to a pixel gives its number, and a pixel equal to none of them is 0.
-// None for a mode without a layout.
+// Cells follow the image's own size: a width or height that is not a whole number of cells
+// gives partial cells padded with colour 0, and an image of the mode's size gives `length`
+// bytes. None for a mode without a layout, or when the memory for the dump cannot be had.
 std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& image, int mode,
                                                           const PaletteTable& palette);
 
-// The 30 bytes of the catalogue line for a dump saved at path in the mode.
+// The 30 bytes of the catalogue line for a dump saved at path (UTF-8) in the mode: "$." and
+// the file name's Windows-1252 bytes, spaces removed, cut to 7 and upper-cased, padded to 10,
+// then the load address, " 000000 " and the length. Empty for a mode without a layout.
 std::string CatalogueLine(std::string_view path, int mode);
 
 // Writes the dump at path and the catalogue line at path + ".inf". Each file is written beside
 // its target and moved into place only when complete, so a failed save leaves the earlier file
-// as it was. Every failure is reported; the result says whether both files were written.
+// as it was. Every failure is reported; the result says whether both files were written. A bad
+// mode is reported before any file is touched, and no catalogue file is written without its
+// dump.
 bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& palette,
                     const std::string& path);
 
 // Asks for a path (empty means cancelled). The window shows its save dialog; tests answer.
 using SavePathRequester = std::function<std::string()>;
 
-// Does nothing without an image; otherwise asks for a path and writes the screen there.
+// Does nothing without an image (no question is asked); otherwise asks for a path and writes
+// the screen there. A cancelled question writes and reports nothing.
 void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
                    const SavePathRequester& ask_path);
 

@@ -10,7 +10,8 @@
 #include "convert/auto_palette.h"
 #include "convert/remap_image.h"
 #include "convert/screen_encoder.h"
-#include "imaging/picture_loader.h"
+#include "imaging/decoder_registry.h"
+#include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {

@@ -1,0 +1,56 @@
+// A DFS disc that shows a converted screen on SHIFT+BREAK: the dump as $.SCREEN and a !BOOT
+// file that selects the mode, sets its palette and loads the dump.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/screen_mode.h"
+#include "imaging/colour.h"
+
+namespace zarbex {
+
+inline constexpr const char* kScreenFileName = "SCREEN";
+inline constexpr const char* kBootFileName = "!BOOT";
+
+// The video control register value that turns MODE 5 into the 80 x 256 eight-colour mode 8
+// (see boot_disc.cpp for how it is made up).
+inline constexpr int kMode8VideoControl = 0xE0;
+
+struct BootDiscContents {
+  int mode = 2;                       // 0, 1, 2, 4, 5 or 8
+  std::vector<unsigned char> screen;  // the screen dump, exactly the mode's screen length
+  std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1
+  std::string title;                  // 0..12 printable ASCII characters (DiscTitleFor)
+};
+
+// The index in FixedColours of the fixed colour nearest to c (squared RGB distance; on a tie
+// the lower index). A fixed colour gives its own index.
+int NearestFixedColour(Colour c);
+
+// The physical colour of each of the mode's logical colours, from slots 0..n-1 of its palette
+// row: a slot holding one of the FixedColours gives its index, any other colour the nearest
+// fixed colour's. Empty for a mode number without a screen mode.
+std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode);
+
+// A disc title from a file path: the file part, in Windows Latin-1, without its last
+// extension, upper-cased byte-wise, every byte outside printable ASCII replaced by '_', cut to
+// 12 characters. Spaces are kept: unlike file names, titles may hold them.
+std::string DiscTitleFor(std::string_view path);
+
+// The text of !BOOT for the mode and its physical colours: lines ended by CR, as *EXEC types
+// them. Empty for a mode without a screen mode or a palette that is not n colours of 0..7.
+std::string BootText(int mode, const std::vector<int>& palette);
+
+// The 204800 bytes of the disc, or none (reported) for an invalid mode, a dump of another
+// length than the mode's screen, a palette of the wrong size or with a colour outside 0..7, or a
+// title that does not fit.
+std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents);
+
+// Writes the disc at path, through a file beside it that is moved into place only when
+// complete. Every failure is reported; the result says whether the disc was written.
+bool WriteBootDisc(const BootDiscContents& contents, const std::string& path);
+
+}  // namespace zarbex

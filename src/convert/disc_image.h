@@ -1,0 +1,48 @@
+// Acorn DFS single-sided disc images (.ssd): a catalogue and the files it names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarbex {
+
+// 80 tracks of 10 sectors of 256 bytes; the image is always written at this full size, which
+// every emulator and transfer tool accepts (some refuse a trimmed image).
+inline constexpr int kDfsSectorSize = 256;
+inline constexpr int kDfsSectors = 800;
+inline constexpr int kDfsImageSize = kDfsSectors * kDfsSectorSize;  // 204800
+inline constexpr int kDfsCatalogueSectors = 2;
+inline constexpr int kDfsMaxFiles = 31;
+inline constexpr int kDfsTitleLength = 12;
+inline constexpr int kDfsNameLength = 7;
+
+// What the machine does on SHIFT+BREAK (*OPT 4).
+enum class BootOption : int { None = 0, Load = 1, Run = 2, Exec = 3 };
+
+// Load and execution addresses as the machine sees them (32 bits). The catalogue keeps 18 bits;
+// an address whose bits 18..31 are all set (&FFFFxxxx, the I/O processor) keeps bits 16 and 17
+// set, which DFS turns back into &FFFFxxxx, so such files load into the host even when a second
+// processor is active. Addresses with bits 18..31 neither all clear nor all set do not fit.
+inline constexpr std::uint32_t kHostAddress = 0xFFFF0000;
+
+struct DfsFile {
+  char directory = '$';
+  std::string name;  // 1..7 printable characters, none of . : " # * or space
+  std::uint32_t load_address = 0;
+  std::uint32_t exec_address = 0;
+  std::vector<unsigned char> data;  // at most 0x3FFFF bytes
+};
+
+struct DfsDisc {
+  std::string title;  // 0..12 printable ASCII characters (space included)
+  BootOption boot_option = BootOption::None;
+  std::vector<DfsFile> files;  // stored on the disc in this order, from sector 2 on
+};
+
+// The 204800 bytes of the disc, or none (reported) when a title, name, address or size does not
+// fit the format or the files do not fit on the disc.
+std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc);
+
+}  // namespace zarbex

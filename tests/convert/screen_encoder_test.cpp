@@ -1,0 +1,382 @@
+#include "convert/screen_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/report_error.h"
+#include "support/temp_dir.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/resource.h>
+#include <unistd.h>
+#define ZARBEX_TEST_POSIX 1
+#endif
+
+namespace zarbex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+PaletteTable DefaultPalette() {
+  PaletteTable palette;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  return palette;
+}
+
+// An image of the given size (the mode's own by default) filled with one slot's colour.
+std::unique_ptr<RasterImage> SlotImage(int mode, const PaletteTable& palette, int slot,
+                                       int width = 0, int height = 256) {
+  auto image = CreateBlankImage(width > 0 ? width : FindScreenMode(mode)->width, height);
+  for (std::size_t i = 0; i < image->pixel_count(); ++i) {
+    image->pixels()[i] = palette.Get(mode, slot);
+  }
+  return image;
+}
+
+std::string Reason(const std::string& reason) { return ErrorMessageText(reason); }
+
+TEST(ScreenLayoutTest, SixModesAndNothingElse) {
+  for (const ScreenMode& mode : ModeTable) {
+    const ScreenLayout* layout = FindScreenLayout(mode.number);
+    ASSERT_NE(layout, nullptr) << mode.number;
+    EXPECT_EQ(layout->pixels_per_byte * mode.colours, 16) << mode.number;
+    EXPECT_EQ(layout->cells_per_row * layout->pixels_per_byte, mode.width) << mode.number;
+    EXPECT_EQ(layout->length, static_cast<unsigned>(layout->cells_per_row * 8 * 32));
+  }
+  for (int mode : {-1, 3, 6, 7, 9, 128}) EXPECT_EQ(FindScreenLayout(mode), nullptr) << mode;
+}
+
+// One pixel of a non-zero colour in an image of slot 0 lands in exactly one byte, at the cell
+// order's offset.
+TEST(EncodeBBCScreenTest, PixelsLandInCharacterCellOrder) {
+  struct Case {
+    int mode, x, y;
+    std::size_t offset;
+    unsigned char byte;  // the pixel in slot 1
+  };
+  const Case cases[] = {
+      {1, 0, 1, 1, 0x08},     // pixel row 1 of columns 0..3
+      {1, 4, 0, 8, 0x08},     // the next cell to the right
+      {1, 0, 8, 640, 0x08},   // the second character row
+      {1, 7, 9, 649, 0x01},   // pixel 3 of the second cell of that row
+      {5, 0, 8, 320, 0x08},   // forty cells across
+      {0, 9, 0, 8, 0x40},     // eight pixels a byte
+      {2, 3, 17, 2 * 640 + 8 + 1, 0x01},
+      {4, 319, 255, 10239, 0x01},
+      {8, 79, 255, 10239, 0x01},
+      {2, 159, 255, 20479, 0x01},
+  };
+  const PaletteTable palette = DefaultPalette();
+  for (const Case& c : cases) {
+    auto image = SlotImage(c.mode, palette, 0);
+    image->row(c.y)[c.x] = palette.Get(c.mode, 1);
+    const auto dump = EncodeBBCScreen(*image, c.mode, palette);
+    ASSERT_TRUE(dump) << c.mode;
+    ASSERT_EQ(dump->size(), FindScreenLayout(c.mode)->length) << c.mode;
+    for (std::size_t i = 0; i < dump->size(); ++i) {
+      ASSERT_EQ((*dump)[i], i == c.offset ? c.byte : 0) << "mode " << c.mode << " offset " << i;
+    }
+  }
+}
+
+TEST(EncodeBBCScreenTest, BitLayoutsOfEachColourCount) {
+  struct Case {
+    int mode;
+    std::vector<int> slots;  // logical colours of one pixel row of the top-left cell
+    unsigned char byte;
+  };
+  const Case cases[] = {
+      {0, {1, 0, 1, 0, 1, 0, 1, 0}, 0xAA},
+      {0, {1, 1, 1, 1, 1, 1, 1, 1}, 0xFF},
+      {4, {0, 0, 0, 0, 0, 0, 0, 1}, 0x01},
+      {1, {0, 1, 2, 3}, 0x35},
+      {5, {3, 3, 3, 3}, 0xFF},
+      {1, {2, 0, 0, 0}, 0x80},
+      {2, {5, 2}, 0x26},
+      {2, {7, 7}, 0x3F},  // the flashing bits 7 and 6 stay clear
+      {8, {4, 0}, 0x20},
+      {8, {0, 1}, 0x01},
+  };
+  const PaletteTable palette = DefaultPalette();
+  for (const Case& c : cases) {
+    auto image = SlotImage(c.mode, palette, 0);
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      image->row(0)[i] = palette.Get(c.mode, c.slots[i]);
+    }
+    const auto dump = EncodeBBCScreen(*image, c.mode, palette);
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)[0], c.byte) << "mode " << c.mode;
+  }
+}
+
+TEST(EncodeBBCScreenTest, WholeScreenOfOneSlot) {
+  const PaletteTable palette = DefaultPalette();
+  const auto zeros = EncodeBBCScreen(*SlotImage(2, palette, 0), 2, palette);
+  ASSERT_TRUE(zeros);
+  EXPECT_EQ(*zeros, std::vector<unsigned char>(20480, 0x00));
+  const auto white = EncodeBBCScreen(*SlotImage(8, palette, 7), 8, palette);
+  ASSERT_TRUE(white);
+  EXPECT_EQ(*white, std::vector<unsigned char>(10240, 0x3F));
+}
+
+TEST(EncodeBBCScreenTest, FirstEqualSlotWinsAndUnmatchedColoursAreZero) {
+  PaletteTable palette = DefaultPalette();
+  const Colour red = MakeColour(255, 0, 0), green = MakeColour(0, 255, 0);
+  palette.Set(1, 0, MakeColour(9, 9, 9));
+  palette.Set(1, 1, red);
+  palette.Set(1, 2, red);
+  palette.Set(1, 3, MakeColour(255, 255, 255));
+  palette.Set(1, 4, green);  // beyond mode 1's four slots: never looked at
+  auto image = SlotImage(1, palette, 3);
+  Colour* row = image->row(0);
+  row[0] = red;                     // slots 1 and 2: the lower wins
+  row[1] = green;                   // only in slot 4
+  row[2] = MakeColour(254, 0, 0);   // near red, equal to nothing
+  row[3] = MakeColour(9, 9, 9);     // slot 0 itself
+  const auto dump = EncodeBBCScreen(*image, 1, palette);
+  ASSERT_TRUE(dump);
+  EXPECT_EQ((*dump)[0], 0x08);  // pixel 0 is colour 1; pixels 1..3 are colour 0
+  EXPECT_EQ((*dump)[1], 0xFF);
+}
+
+// Partial cells are stored whole, the missing pixels as colour 0.
+TEST(EncodeBBCScreenTest, ImageSizesThatAreNotWholeCells) {
+  const PaletteTable palette = DefaultPalette();
+  auto image = SlotImage(1, palette, 3, 5, 9);  // two cells across, two character rows
+  const auto dump = EncodeBBCScreen(*image, 1, palette);
+  ASSERT_TRUE(dump);
+  std::vector<unsigned char> expected(32, 0x00);
+  for (int r = 0; r < 8; ++r) {
+    expected[r] = 0xFF;     // a full cell
+    expected[8 + r] = 0x88; // only its first column exists
+  }
+  expected[16] = 0xFF;      // one pixel row in the second character row
+  expected[24] = 0x88;
+  EXPECT_EQ(*dump, expected);
+
+  auto one = SlotImage(2, palette, 7, 1, 1);
+  const auto single = EncodeBBCScreen(*one, 2, palette);
+  ASSERT_TRUE(single);
+  EXPECT_EQ(*single, (std::vector<unsigned char>{0x2A, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(EncodeBBCScreenTest, NoneForAModeWithoutAScreen) {
+  const PaletteTable palette = DefaultPalette();
+  auto image = SlotImage(2, palette, 0);
+  for (int mode : {3, 6, 7, -2, 9}) EXPECT_FALSE(EncodeBBCScreen(*image, mode, palette));
+}
+
+TEST(CatalogueLineTest, NameAddressesAndLength) {
+  struct Case {
+    const char* path;
+    int mode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"C:\\work\\my pic.bin", 1, "$.MYPIC.B 003000 000000 005000"},
+      {"/home/me/my pic.bin", 1, "$.MYPIC.B 003000 000000 005000"},
+      {"a.scr", 5, "$.A.SCR   005800 000000 002800"},
+      {"/tmp/screen", 8, "$.SCREEN  005800 000000 002800"},
+      {"landscape.bmp", 0, "$.LANDSCA 003000 000000 005000"},
+      {"x", 2, "$.X       003000 000000 005000"},
+      {"x", 4, "$.X       005800 000000 002800"},
+      {"dir/", 2, "$.        003000 000000 005000"},
+      {" a b c d e f g h", 2, "$.ABCDEFG 003000 000000 005000"},
+      // UTF-8 names: the cut and the upper-casing see one Windows-1252 byte per character.
+      {"/p/caf\xC3\xA9.scr", 2, "$.CAF\xC9.SC 003000 000000 005000"},
+      {"\xC3\xB7\xC3\xBF", 5, "$.\xD7\xDF      005800 000000 002800"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 0,
+       "$.\xC9\xC9\xC9\xC9\xC9\xC9\xC9 003000 000000 005000"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC.scr", 1, "$.__.SCR  003000 000000 005000"},
+      {"\xE2\x82\xAC" "5", 1, "$.\x80" "5      003000 000000 005000"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = CatalogueLine(c.path, c.mode);
+    EXPECT_EQ(line, c.line) << c.path;
+    EXPECT_EQ(line.size(), 30u) << c.path;
+  }
+  EXPECT_EQ(CatalogueLine("a.scr", 3), "");
+}
+
+class WriteBBCScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeReportedErrors(); }
+  void TearDown() override { EXPECT_TRUE(TakeReportedErrors().empty()); }
+
+  TempDir dir_;
+  PaletteTable palette_ = DefaultPalette();
+};
+
+TEST_F(WriteBBCScreenTest, WritesTheDumpAndItsCatalogueLine) {
+  const std::string path = dir_.File("my pic.bin");
+  ASSERT_TRUE(WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path));
+  EXPECT_EQ(ReadFileBytes(path), std::string(20480, '\0'));
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "$.MYPIC.B 003000 000000 005000");
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"my pic.bin", "my pic.bin.inf"}));
+}
+
+TEST_F(WriteBBCScreenTest, ReplacesEarlierFilesWhole) {
+  const std::string path = dir_.File("a.scr");
+  WriteFileBytes(path, std::string(30000, 'x'));
+  WriteFileBytes(path + ".inf", std::string(100, 'y'));
+  auto image = SlotImage(5, palette_, 3);
+  ASSERT_TRUE(WriteBBCScreen(*image, 5, palette_, path));
+  EXPECT_EQ(ReadFileBytes(path), std::string(10240, '\xFF'));
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "$.A.SCR   005800 000000 002800");
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"a.scr", "a.scr.inf"}));
+}
+
+TEST_F(WriteBBCScreenTest, InvalidModeTouchesNoFile) {
+  const std::string kept = dir_.File("kept.scr"), fresh = dir_.File("fresh.scr");
+  WriteFileBytes(kept, "earlier dump");
+  auto image = SlotImage(2, palette_, 1);
+  EXPECT_FALSE(WriteBBCScreen(*image, 3, palette_, kept));
+  EXPECT_FALSE(WriteBBCScreen(*image, -7, palette_, fresh));
+  EXPECT_EQ(TakeReportedErrors(),
+            (std::vector<std::string>{
+                Reason("Invalid screen mode parameter passed (3) in SaveBBCScreen()."),
+                Reason("Invalid screen mode parameter passed (-7) in SaveBBCScreen().")}));
+  EXPECT_EQ(ReadFileBytes(kept), "earlier dump");
+  EXPECT_EQ(dir_.Names(), std::set<std::string>{"kept.scr"});
+}
+
+// Failures that hold for every user, root included.
+TEST_F(WriteBBCScreenTest, DumpThatCannotBeCreatedIsReportedAndWritesNoCatalogue) {
+  fs::create_directory(dir_.path() / "folder");
+  WriteFileBytes(dir_.File("locked.scr"), "protected");
+  fs::permissions(dir_.path() / "locked.scr", fs::perms::owner_read | fs::perms::group_read);
+  const std::string targets[] = {
+      dir_.File("folder"),                  // a folder of that name
+      dir_.File("missing/pic.scr"),         // a folder that does not exist
+      dir_.File("locked.scr"),              // a write-protected file keeps its protection
+  };
+  auto image = SlotImage(2, palette_, 1);
+  for (const std::string& path : targets) {
+    EXPECT_FALSE(WriteBBCScreen(*image, 2, palette_, path)) << path;
+    EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
+                                        "Unable to create file (" + path +
+                                        ") in WriteBBCScreen().")});
+    EXPECT_FALSE(fs::exists(path + ".inf")) << path;
+  }
+  EXPECT_EQ(ReadFileBytes(dir_.File("locked.scr")), "protected");
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "folder"));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "folder"));
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"folder", "locked.scr"}));
+}
+
+TEST_F(WriteBBCScreenTest, CatalogueThatCannotBeCreatedIsReported) {
+  const std::string path = dir_.File("pic.scr");
+  fs::create_directory(path + ".inf");
+  EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path));
+  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
+                                      "Unable to create file (" + path +
+                                      ".inf) in WriteBBCScreen().")});
+  EXPECT_EQ(ReadFileBytes(path).size(), 20480u);  // the dump is complete and stays
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
+}
+
+#ifdef ZARBEX_TEST_POSIX
+TEST_F(WriteBBCScreenTest, ReadOnlyFolderKeepsTheEarlierFiles) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const std::string path = dir_.File("pic.scr");
+  WriteFileBytes(path, "earlier dump");
+  WriteFileBytes(path + ".inf", "earlier line");
+  fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path));
+  fs::permissions(dir_.path(), fs::perms::owner_all);
+  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
+                                      "Unable to create file (" + path +
+                                      ") in WriteBBCScreen().")});
+  EXPECT_EQ(ReadFileBytes(path), "earlier dump");
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "earlier line");
+}
+
+// A file size limit makes the writes fail part of the way through, as a full disk does.
+TEST_F(WriteBBCScreenTest, FailedWriteKeepsTheEarlierFilesAndLeavesNoTemporaryFile) {
+  const std::string path = dir_.File("pic.scr");
+  WriteFileBytes(path, "earlier dump");
+  WriteFileBytes(path + ".inf", "earlier line");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 5000;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
+                                      "Unable to write file (" + path +
+                                      ") in WriteBBCScreen().")});
+  EXPECT_EQ(ReadFileBytes(path), "earlier dump");
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "earlier line");
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
+}
+
+// Saving through a link replaces the file it points at; the link stays.
+TEST_F(WriteBBCScreenTest, LinkIsFollowed) {
+  fs::create_directory(dir_.path() / "real");
+  const std::string real = dir_.File("real/shared.scr"), link = dir_.File("link.scr");
+  WriteFileBytes(real, "earlier dump");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(WriteBBCScreen(*SlotImage(8, palette_, 0), 8, palette_, link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(real), std::string(10240, '\0'));
+  EXPECT_EQ(ReadFileBytes(link + ".inf"), "$.LINK.SC 005800 000000 002800");
+  EXPECT_EQ(fs::directory_iterator(dir_.path() / "real")->path().filename(), "shared.scr");
+}
+#endif
+
+class SaveBBCScreenTest : public WriteBBCScreenTest {};
+
+TEST_F(SaveBBCScreenTest, NoImageAsksNothing) {
+  int asked = 0;
+  SaveBBCScreen(nullptr, 2, palette_, [&] {
+    ++asked;
+    return dir_.File("pic.scr");
+  });
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(dir_.Names().empty());
+}
+
+TEST_F(SaveBBCScreenTest, CancelLeavesFilesUntouched) {
+  const std::string path = dir_.File("pic.scr");
+  WriteFileBytes(path, "earlier dump");
+  WriteFileBytes(path + ".inf", "earlier line");
+  auto image = SlotImage(2, palette_, 1);
+  int asked = 0;
+  SaveBBCScreen(image.get(), 2, palette_, [&] {
+    ++asked;
+    return std::string();
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadFileBytes(path), "earlier dump");
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "earlier line");
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
+}
+
+TEST_F(SaveBBCScreenTest, WritesWhereTheAnswerSays) {
+  const std::string path = dir_.File("landscape.bmp");
+  auto image = SlotImage(0, palette_, 1);
+  SaveBBCScreen(image.get(), 0, palette_, [&] { return path; });
+  EXPECT_EQ(ReadFileBytes(path), std::string(20480, '\xFF'));
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "$.LANDSCA 003000 000000 005000");
+
+  SaveBBCScreen(image.get(), 3, palette_, [&] { return dir_.File("other"); });
+  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
+                                      "Invalid screen mode parameter passed (3) in "
+                                      "SaveBBCScreen().")});
+  EXPECT_FALSE(fs::exists(dir_.File("other")));
+}
+
+}  // namespace
+}  // namespace zarbex
