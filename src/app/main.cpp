@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "convert/report_error.h"
-#include "imaging/picture_loader.h"
+#include "imaging/decoder_registry.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -21,7 +21,7 @@
 #include "convert/auto_palette.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
-#include "imaging/picture_loader.h"
+#include "imaging/decoder_registry.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
