@@ -15,8 +15,10 @@ class PaletteSelector : public QDialog {
   Q_OBJECT
 
  public:
+  // The client area inside a raised two-pixel frame.
   static constexpr int kWidth = 239;
   static constexpr int kHeight = 29;
+  static constexpr int kFrameWidth = 2;
   static constexpr int kSwatchImageSize = 25;
   static constexpr int kSwatchPitch = 30;
 
@@ -27,9 +29,11 @@ class PaletteSelector : public QDialog {
   // The colour clicked, or none while nothing has been clicked or after the selector was
   // dismissed (Escape).
   std::optional<Colour> chosen() const { return chosen_; }
+  QWidget* client() const { return client_; }
   ColourSwatch* swatch(int index) const { return swatches_[index]; }
 
  private:
+  QWidget* client_ = nullptr;
   std::array<ColourSwatch*, 8> swatches_{};
   std::optional<Colour> chosen_;
 };

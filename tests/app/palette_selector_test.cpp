@@ -20,10 +20,14 @@ TEST(PaletteSelectorTest, IsAFramelessModalRowOfTheEightFixedColoursAtTheGivenCo
   EXPECT_EQ(selector.windowModality(), Qt::ApplicationModal);
   // Not moved to fit on the screen.
   EXPECT_EQ(selector.pos(), QPoint(1000, 700));
-  EXPECT_EQ(selector.size(), QSize(239, 29));
+  // A 239 x 29 client area inside a two-pixel frame.
+  EXPECT_EQ(selector.size(), QSize(243, 33));
+  EXPECT_EQ(selector.client()->geometry(), QRect(2, 2, 239, 29));
+  EXPECT_EQ(selector.client()->mapTo(&selector, QPoint(0, 0)), QPoint(2, 2));
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     const ColourSwatch* swatch = selector.swatch(i);
+    EXPECT_EQ(swatch->parentWidget(), selector.client());
     EXPECT_EQ(swatch->geometry(), QRect(30 * i, 0, 29, 29));
     EXPECT_EQ(swatch->contentsRect().size(), QSize(25, 25));
     EXPECT_EQ(swatch->colour(), FixedColours[i]);
