@@ -69,10 +69,13 @@ case "${1:-}" in
       CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZARBEX_FUZZ=ON >/dev/null
       cmake --build build-fuzz
+      # New inputs go to a folder under build-fuzz/; the shared corpus is only read, as seeds.
       for target in build-fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
+        corpus="build-fuzz/corpus-$(basename "$target")"
+        mkdir -p "$corpus"
         "$target" -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=2048 -timeout=10 \
-          ${FUZZ_ARGS:-} "build-fuzz/corpus-$(basename "$target")" ../shared/corpus/*/ 
+          -artifact_prefix=build-fuzz/ ${FUZZ_ARGS:-} "$corpus" ../shared/corpus/*/
       done
     else
       echo "No fuzz targets yet."

@@ -252,10 +252,10 @@ TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
 TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
-  state.SelectMode(4);
+  state.SelectMode(3);  // mode 4
   const std::string target = (dir_ / "out.scr").string();
   state.SaveScreen([&] { return target; });
-  const auto expected = EncodeBBCScreen(*state.remapped(), 4, state.palette());
+  const auto expected = EncodeBBCScreen(*state.remapped(), state.mode().number, state.palette());
   std::ifstream in(target, std::ios::binary);
   const std::vector<unsigned char> written((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());

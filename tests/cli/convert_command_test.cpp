@@ -122,8 +122,10 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
   };
   for (const auto& arguments : cases) {
     EXPECT_EQ(Run(arguments), 2) << arguments.back();
-    EXPECT_NE(err_.str().find("Try 'zarbex-convert --help'."), std::string::npos);
-    EXPECT_EQ(std::count(err_.str().begin(), err_.str().end(), '\n'), 2) << err_.str();
+    const std::string message = err_.str();
+    // One line saying what is wrong, one pointing to the help.
+    EXPECT_NE(message.find("\nTry 'zarbex-convert --help'.\n"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 2) << message;
   }
   EXPECT_FALSE(fs::exists(output));
 }

@@ -1,0 +1,31 @@
+// The decoder registry and the registration of the built-in decoders.
+#include "imaging/decoder_registry.h"
+
+#include <algorithm>
+
+#include "imaging/jpeg_decoder.h"
+#include "imaging/png_decoder.h"
+#include "imaging/tga_decoder.h"
+#include "imaging/tiff_decoder.h"
+
+namespace zarbex {
+
+void DecoderRegistry::Register(PictureDecoder& decoder) {
+  if (std::find(decoders_.begin(), decoders_.end(), &decoder) != decoders_.end()) return;
+  decoders_.push_back(&decoder);
+}
+
+DecoderRegistry& PictureDecoderRegistry() {
+  static DecoderRegistry registry;
+  return registry;
+}
+
+void RegisterPictureDecoders() {
+  DecoderRegistry& registry = PictureDecoderRegistry();
+  registry.Register(JpegPictureDecoder());
+  registry.Register(PngPictureDecoder());
+  registry.Register(TgaPictureDecoder());
+  registry.Register(TiffPictureDecoder());
+}
+
+}  // namespace zarbex

@@ -1,0 +1,28 @@
+// The ordered list of picture decoders that the loader offers a file to.
+#pragma once
+
+#include <vector>
+
+#include "imaging/picture_decoder.h"
+
+namespace zarbex {
+
+class DecoderRegistry {
+ public:
+  // Appends the decoder; a decoder already in the list is not added again.
+  void Register(PictureDecoder& decoder);
+
+  const std::vector<PictureDecoder*>& decoders() const { return decoders_; }
+
+ private:
+  std::vector<PictureDecoder*> decoders_;
+};
+
+// The program's one registry.
+DecoderRegistry& PictureDecoderRegistry();
+
+// Registers the JPEG, PNG, Targa and TIFF decoders, in that order. Called once at start-up;
+// calling it again changes nothing.
+void RegisterPictureDecoders();
+
+}  // namespace zarbex

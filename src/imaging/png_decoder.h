@@ -1,0 +1,11 @@
+// The registry's decoder for PNG pictures through libpng.
+#pragma once
+
+#include "imaging/picture_decoder.h"
+
+namespace zarbex {
+
+// The one Png decoder entry.
+PictureDecoder& PngPictureDecoder();
+
+}  // namespace zarbex

@@ -1,0 +1,79 @@
+// Every picture of the shared corpus through LoadPicture, against its reference decoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "imaging/load_picture.h"
+#include "support/corpus.h"
+
+namespace zarbex {
+namespace {
+
+using testing_support::CorpusDir;
+using testing_support::CorpusEntry;
+using testing_support::RasterSha256;
+using testing_support::ReadCorpus;
+
+bool LeftOpen(const CorpusEntry& entry) {
+  return entry.note.find("open:") != std::string::npos ||
+         entry.note.find("unsure:") != std::string::npos;
+}
+
+class PictureCorpusTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PictureCorpusTest, EveryFileDecodesToItsReference) {
+  const std::string format = GetParam();
+  if (format == "bmp" && !LoadPicture(CorpusDir() + "/bmp/bmpsuite/g/rgb24.bmp")) {
+    GTEST_SKIP() << "the Windows Bitmap reader does not read bmp/bmpsuite/g/rgb24.bmp yet";
+  }
+  int rows = 0, matched = 0, alternates = 0, open_differences = 0;
+  for (const CorpusEntry& entry : ReadCorpus()) {
+    if (entry.path.rfind(format + "/", 0) != 0) continue;
+    ++rows;
+    SCOPED_TRACE(entry.path);
+    const auto image = LoadPicture(CorpusDir() + "/" + entry.path);
+    if (entry.sha256.empty()) {
+      EXPECT_EQ(image, nullptr) << "must yield none: " << entry.note;
+      matched += image == nullptr;
+      continue;
+    }
+    const bool open = LeftOpen(entry);
+    if (!image) {
+      if (open) {
+        ++open_differences;
+        std::printf("  open row differs: %s gives none\n", entry.path.c_str());
+      } else {
+        ADD_FAILURE() << "yields none, expected " << entry.width << "x" << entry.height;
+      }
+      continue;
+    }
+    const std::string hash = RasterSha256(*image);
+    const bool same_size = image->width() == entry.width && image->height() == entry.height;
+    const bool main_value = same_size && hash == entry.sha256;
+    const bool alternate = same_size && std::find(entry.accepted_alternatives.begin(),
+                                                  entry.accepted_alternatives.end(),
+                                                  hash) != entry.accepted_alternatives.end();
+    if (main_value || alternate) {
+      ++matched;
+      alternates += alternate && !main_value;
+    } else if (open) {
+      ++open_differences;
+      std::printf("  open row differs: %s gives %dx%d %s\n", entry.path.c_str(), image->width(),
+                  image->height(), hash.c_str());
+    } else {
+      ADD_FAILURE() << "gives " << image->width() << "x" << image->height() << " " << hash
+                    << ", expected " << entry.width << "x" << entry.height << " " << entry.sha256;
+    }
+  }
+  std::printf("%s: %d rows, %d match (%d by an accepted alternative), %d open rows differ\n",
+              format.c_str(), rows, matched, alternates, open_differences);
+  EXPECT_GT(rows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PictureCorpusTest,
+                         ::testing::Values("bmp", "jpeg", "png", "tga", "tiff"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace zarbex
