@@ -1,0 +1,76 @@
+// The file requesters.
+#include "app/file_requesters.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <array>
+
+namespace zarbex {
+namespace {
+
+struct FileFilter {
+  const char* description;
+  const char* patterns;  // separated by spaces
+};
+
+constexpr std::array<FileFilter, 6> kOpenFilters = {{
+    {"All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png)",
+     "*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png"},
+    {"Windows Bitmap (*.bmp)", "*.bmp"},
+    {"JPEG File Interchange Format (*.jpg; *.jpeg)", "*.jpg *.jpeg"},
+    {"Tag Image File Format (*.tif, *.tiff)", "*.tif *.tiff"},
+    {"Targa (*.tga)", "*.tga"},
+    {"Portable Network Graphics (*.png)", "*.png"},
+}};
+
+std::string RunRequester(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+}  // namespace
+
+QStringList OpenFilters() {
+  // Qt takes the patterns from the last parentheses; the descriptions already name them, so
+  // the requester hides that trailing group.
+  QStringList filters;
+  for (const FileFilter& filter : kOpenFilters) {
+    filters << QString("%1 (%2)").arg(filter.description, filter.patterns);
+  }
+  return filters;
+}
+
+void SetUpOpenRequester(QFileDialog& dialog) {
+  dialog.setWindowTitle("Open Image File");
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The folder must exist but the file need not: a missing file simply fails to load.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(OpenFilters());
+  dialog.selectNameFilter(OpenFilters().first());
+  dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+void SetUpSaveRequester(QFileDialog& dialog) {
+  dialog.setWindowTitle("Save BBC Image");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The path is used exactly as typed and replaces an existing file without a question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setDefaultSuffix(QString());
+  dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+std::string AskOpenPath(QWidget* parent) {
+  QFileDialog dialog(parent);
+  SetUpOpenRequester(dialog);
+  return RunRequester(dialog);
+}
+
+std::string AskSavePath(QWidget* parent) {
+  QFileDialog dialog(parent);
+  SetUpSaveRequester(dialog);
+  return RunRequester(dialog);
+}
+
+}  // namespace zarbex

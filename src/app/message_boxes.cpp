@@ -1,0 +1,64 @@
+// The program's message boxes.
+#include "app/message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace zarbex {
+
+QString AboutText() {
+  return QString("Zarbex version " ZARBEX_VERSION ".") + QString::number(kBuildNumber) +
+         " (alpha release)\n\n"
+         "Written by the Zarbex team.\n\n"
+         "You may use and pass on this program free of charge.\n"
+         "All other rights are reserved by its authors.\n\n"
+         "Please note that this program is unfinished and as such is \n"
+         "potentially unstable. You use this entirely at your own risk!\n\n"
+         "Thanks to everyone who tried the early versions\n"
+         "and to all who keep the BBC Micro's documentation alive.";
+}
+
+void SetUpAboutBox(QMessageBox& box) {
+  box.setWindowTitle("Zarbex");
+  box.setIcon(QMessageBox::Information);
+  box.setText(AboutText());
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+}
+
+void SetUpErrorBox(QMessageBox& box, const QString& message) {
+  box.setWindowTitle("Zarbex");
+  box.setIcon(QMessageBox::Critical);
+  box.setText(message);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+}
+
+void SetUpAutoPaletteQuestion(QMessageBox& box) {
+  box.setWindowTitle("Auto palette");
+  box.setIcon(QMessageBox::NoIcon);
+  box.setText("Click 'Yes' for method 1 and 'No' for method 2");
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setWindowModality(Qt::ApplicationModal);
+}
+
+void ShowAboutBox(QWidget* parent) {
+  QMessageBox box(parent);
+  SetUpAboutBox(box);
+  box.exec();
+}
+
+bool AskFirstAutoPaletteMethod(QWidget* parent) {
+  QMessageBox box(parent);
+  SetUpAutoPaletteQuestion(box);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void ShowErrorBox(const std::string& message) {
+  QMessageBox box(QApplication::activeWindow());
+  SetUpErrorBox(box, QString::fromStdString(message));
+  box.exec();
+}
+
+}  // namespace zarbex

@@ -1,0 +1,135 @@
+#include "app/message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/dialog_runner.h"
+#include "app/qt_print.h"
+#include "app/file_requesters.h"
+#include "convert/report_error.h"
+
+namespace zarbex {
+namespace {
+
+TEST(AboutBoxTest, TextHasTheVersionTheWarningAndItsLineStructure) {
+  const QString text = AboutText();
+  EXPECT_TRUE(text.startsWith("Zarbex version 0.7.5.3 (alpha release)\n\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\n\nPlease note that this program is unfinished and as such is \n"
+                            "potentially unstable. You use this entirely at your own risk!\n\n"));
+  EXPECT_FALSE(text.endsWith('\n'));
+  EXPECT_FALSE(text.contains('\r'));
+  // Version, author, two rights lines, two warning lines, two thanks lines, empty lines between.
+  const QStringList lines = text.split('\n');
+  ASSERT_EQ(lines.size(), 12);
+  for (int empty : {1, 3, 6, 9}) EXPECT_TRUE(lines[empty].isEmpty()) << empty;
+  for (int full : {0, 2, 4, 5, 7, 8, 10, 11}) EXPECT_FALSE(lines[full].isEmpty()) << full;
+}
+
+TEST(AboutBoxTest, IsAnInformationBoxWithOk) {
+  QMessageBox box;
+  SetUpAboutBox(box);
+  EXPECT_EQ(box.windowTitle(), "Zarbex");
+  EXPECT_EQ(box.icon(), QMessageBox::Information);
+  EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+  EXPECT_EQ(box.text(), AboutText());
+  EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+}
+
+TEST(AutoPaletteQuestionTest, AsksWithYesAndNoAndNoIcon) {
+  QMessageBox box;
+  SetUpAutoPaletteQuestion(box);
+  EXPECT_EQ(box.windowTitle(), "Auto palette");
+  EXPECT_EQ(box.text(), "Click 'Yes' for method 1 and 'No' for method 2");
+  EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+  EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+}
+
+TEST(AutoPaletteQuestionTest, YesChoosesTheFirstMethodAndNoTheSecond) {
+  for (const auto& [button, first] : {std::pair{QMessageBox::Yes, true}, {QMessageBox::No, false}}) {
+    AnswerNextModal([button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      box->button(button)->click();
+    });
+    EXPECT_EQ(AskFirstAutoPaletteMethod(nullptr), first);
+  }
+}
+
+TEST(ErrorBoxTest, ReportErrorShowsOneCriticalBoxTitledZarbex) {
+  const ErrorHandler previous = SetErrorHandler(ShowErrorBox);
+  int boxes = 0;
+  AnswerNextModal([&boxes](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    ++boxes;
+    EXPECT_EQ(box->windowTitle(), "Zarbex");
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box->text(), "Unfortunately an error has occurred.\n\n"
+                           "Reason: Dither value out of range (-1) in RemapImage().");
+    box->button(QMessageBox::Ok)->click();
+  });
+  ReportError("Dither value out of range (-1) in RemapImage().");
+  SetErrorHandler(previous);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+TEST(OpenRequesterTest, HasTheTitleAndSixFiltersWithTheFirstSelected) {
+  QFileDialog dialog;
+  SetUpOpenRequester(dialog);
+  EXPECT_EQ(dialog.windowTitle(), "Open Image File");
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+  const QStringList expected = {
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png) "
+      "(*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png)",
+      "Windows Bitmap (*.bmp) (*.bmp)",
+      "JPEG File Interchange Format (*.jpg; *.jpeg) (*.jpg *.jpeg)",
+      "Tag Image File Format (*.tif, *.tiff) (*.tif *.tiff)",
+      "Targa (*.tga) (*.tga)",
+      "Portable Network Graphics (*.png) (*.png)",
+  };
+  EXPECT_EQ(dialog.nameFilters(), expected);
+  // The requester shows the descriptions alone, the first selected.
+  const QStringList shown = {
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png)",
+      "Windows Bitmap (*.bmp)",
+      "JPEG File Interchange Format (*.jpg; *.jpeg)",
+      "Tag Image File Format (*.tif, *.tiff)",
+      "Targa (*.tga)",
+      "Portable Network Graphics (*.png)",
+  };
+  EXPECT_EQ(dialog.selectedNameFilter(), shown.first());
+  const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  QStringList items;
+  for (int i = 0; i < types->count(); ++i) items << types->itemText(i);
+  EXPECT_EQ(items, shown);
+  EXPECT_EQ(types->currentIndex(), 0);
+}
+
+TEST(SaveRequesterTest, HasTheTitleNoFilterAndNoOverwriteQuestion) {
+  QFileDialog dialog;
+  SetUpSaveRequester(dialog);
+  EXPECT_EQ(dialog.windowTitle(), "Save BBC Image");
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+  EXPECT_LE(dialog.nameFilters().size(), 1);  // Qt's own "All Files (*)" at most
+}
+
+TEST(RequesterTest, CancellingGivesAnEmptyPath) {
+  for (auto ask : {&AskOpenPath, &AskSavePath}) {
+    AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(ask(nullptr), "");
+  }
+}
+
+}  // namespace
+}  // namespace zarbex
