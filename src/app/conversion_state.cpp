@@ -1,6 +1,8 @@
 // The conversion state and its refresh pipeline.
 #include "app/conversion_state.h"
 
+#include <algorithm>
+
 #include "convert/auto_palette.h"
 #include "convert/dither_kernels.h"
 #include "convert/file_name.h"
@@ -27,11 +29,19 @@ void ConversionState::RefreshPreview() {
   preview_ = std::move(preview);
 }
 
-void ConversionState::RebuildSourceView() {
-  // A copy scaled in one pass: the same pixels as copying the picture and scaling the copy.
-  auto source_view = ScaledCopy(*picture_, kViewWidth, kViewHeight, Scaling());
-  view_.ShowSourceImage(source_view.get());
-  source_view_ = std::move(source_view);
+// Every mode's grid is as tall as the views, so the source view and the working copy can be
+// scaled in one pass over the picture.
+static_assert(std::all_of(ModeTable.begin(), ModeTable.end(), [](const ScreenMode& mode) {
+  return mode.height == ConversionState::kViewHeight;
+}));
+
+void ConversionState::RebuildSourceViewAndWorking() {
+  // Scaled copies: the same pixels as copying the picture and scaling each copy.
+  const int widths[] = {kViewWidth, mode_->width};
+  auto copies = ScaledCopies(*picture_, widths, kViewHeight, Scaling());
+  view_.ShowSourceImage(copies[0].get());
+  source_view_ = std::move(copies[0]);
+  working_ = std::move(copies[1]);
 }
 
 void ConversionState::RebuildWorking() {
@@ -50,8 +60,7 @@ void ConversionState::OpenPicture(const std::string& path) {
                          std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
-  RebuildSourceView();
-  RebuildWorking();
+  RebuildSourceViewAndWorking();
   RefreshPreview();
 }
 
@@ -78,8 +87,7 @@ void ConversionState::SelectMethod(int position) {
 void ConversionState::SetSmoothScaling(bool smooth) {
   smooth_scaling_ = smooth;
   if (!picture_) return;
-  RebuildSourceView();
-  RebuildWorking();
+  RebuildSourceViewAndWorking();
   RefreshPreview();
 }
 

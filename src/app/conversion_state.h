@@ -50,8 +50,8 @@ class ConversionState {
 
  private:
   int Scaling() const { return smooth_scaling_ ? Smooth : Raw; }
-  // Rebuilds the source view from the picture and shows it.
-  void RebuildSourceView();
+  // Rebuilds the source view from the picture and shows it, and the working copy.
+  void RebuildSourceViewAndWorking();
   // Rebuilds the working copy from the picture at the mode's width.
   void RebuildWorking();
 

@@ -181,6 +181,10 @@ void ReadRows(JpegSession* session, unsigned char* top, std::size_t stride) {
       }
     } else if (kColourOutput == JCS_RGB) {
       for (JDIMENSION x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+    } else {
+      // The fourth byte libjpeg fills is the Colour's top byte, which must be zero.
+      auto* colours = reinterpret_cast<Colour*>(row);
+      for (JDIMENSION x = 0; x < width; ++x) colours[x] &= 0x00FFFFFFu;
     }
     ++session->rows_done;
   }

@@ -30,12 +30,6 @@ void SamplesToColours(RasterImage& image, int samples) {
   }
 }
 
-// Pixels decoded as Colours may carry alpha or padding in their top byte.
-void ClearTopBytes(RasterImage& image) {
-  Colour* pixels = image.pixels();
-  for (std::size_t i = 0; i < image.pixel_count(); ++i) pixels[i] &= 0x00FFFFFFu;
-}
-
 void Explain(std::string* why, std::string text) {
   if (why != nullptr) *why = std::move(text);
 }
@@ -107,9 +101,7 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
     Explain(why, std::string(current->Name()) + ": " + current->failure_reason());
   }
   if (!decoded) return nullptr;
-  if (accepted == ProbeResult::kAcceptAsColours) {
-    ClearTopBytes(*image);
-  } else {
+  if (accepted != ProbeResult::kAcceptAsColours) {
     SamplesToColours(*image, accepted == ProbeResult::kAcceptWithAlpha ? 4 : 3);
   }
   return image;

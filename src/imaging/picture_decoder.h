@@ -11,7 +11,7 @@
 namespace zarbex {
 
 // What an accepting probe says about the samples its Decode will write: blue, green, red;
-// blue, green, red, alpha; or each pixel already a Colour value whose top byte is ignored, for
+// blue, green, red, alpha; or each pixel already a finished Colour (top byte zero), for
 // libraries that can deliver that layout themselves and so spare a pass over the picture.
 enum class ProbeResult { kReject, kAccept, kAcceptWithAlpha, kAcceptAsColours };
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "imaging/colour.h"
 
@@ -65,5 +67,11 @@ bool ScaleImage(RasterImage& image, int width, int height, int scale_mode);
 // CloneImage followed by ScaleImage in one pass, without the full-size intermediate copy.
 std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int height,
                                         int scale_mode);
+
+// ScaledCopy to several widths of one height, reading the image once for all of them. Each
+// copy is none when it cannot be made.
+std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
+                                                       std::span<const int> widths, int height,
+                                                       int scale_mode);
 
 }  // namespace zarbex

@@ -1,5 +1,7 @@
 // Smooth (area-averaging) and raw (nearest-neighbour) resampling.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "imaging/raster_image.h"
@@ -41,10 +43,19 @@ AxisWeights MakeAxisWeights(int old_size, int new_size) {
   return axis;
 }
 
-void SmoothResample(const RasterImage& source, Colour* target, int width, int height) {
+// One image being made by a smooth resample: its store, its width and how its columns cover the
+// old ones.
+struct SmoothTarget {
+  Colour* pixels;
+  int width;
+  AxisWeights across;
+};
+
+// Resamples onto every target at once: they share a height, so the column sums of the old rows
+// behind each new row, which cost a pass over the old image, are made once for all of them.
+void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& targets, int height) {
   const int old_width = source.width();
   const int old_height = source.height();
-  const AxisWeights across = MakeAxisWeights(old_width, width);
   const AxisWeights down = MakeAxisWeights(old_height, height);
   const std::uint64_t total = static_cast<std::uint64_t>(old_width) * old_height;
 
@@ -65,21 +76,23 @@ void SmoothResample(const RasterImage& source, Colour* target, int width, int he
         sum[4 * i + 2] += ((c >> 16) & 0xFFu) * w;
       }
     }
-    Colour* out = target + static_cast<std::size_t>(j) * width;
-    for (int x = 0; x < width; ++x) {
-      const Span& cols = across.spans[x];
-      std::uint64_t r = 0, g = 0, b = 0;
-      for (int k = 0; k < cols.count; ++k) {
-        const std::uint64_t w = across.weights[cols.weight + k];
-        const std::uint32_t* sum = &column[4 * static_cast<std::size_t>(cols.first + k)];
-        r += sum[0] * w;
-        g += sum[1] * w;
-        b += sum[2] * w;
+    for (SmoothTarget& target : targets) {
+      Colour* out = target.pixels + static_cast<std::size_t>(j) * target.width;
+      for (int x = 0; x < target.width; ++x) {
+        const Span& cols = target.across.spans[x];
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (int k = 0; k < cols.count; ++k) {
+          const std::uint64_t w = target.across.weights[cols.weight + k];
+          const std::uint32_t* sum = &column[4 * static_cast<std::size_t>(cols.first + k)];
+          r += sum[0] * w;
+          g += sum[1] * w;
+          b += sum[2] * w;
+        }
+        // Round half up: the means are exact rationals, so the result does not depend on order.
+        out[x] = MakeColour(static_cast<int>((r + total / 2) / total),
+                            static_cast<int>((g + total / 2) / total),
+                            static_cast<int>((b + total / 2) / total));
       }
-      // Round half up: the means are exact rationals, so the result does not depend on order.
-      out[x] = MakeColour(static_cast<int>((r + total / 2) / total),
-                          static_cast<int>((g + total / 2) / total),
-                          static_cast<int>((b + total / 2) / total));
     }
   }
 }
@@ -105,37 +118,66 @@ void RawResample(const RasterImage& source, Colour* target, int width, int heigh
   }
 }
 
-PixelStore Resample(const RasterImage& source, int width, int height,
-                                   int scale_mode) {
-  auto store = AllocatePixels(width, height);
-  if (!store) return nullptr;
-  if (scale_mode == Smooth) {
-    SmoothResample(source, store.get(), width, height);
-  } else {
-    RawResample(source, store.get(), width, height);
+// New stores of each width by height, resampled from the source; none where one cannot be
+// made (then all are none).
+std::vector<PixelStore> Resample(const RasterImage& source, std::span<const int> widths,
+                                 int height, int scale_mode) {
+  std::vector<PixelStore> stores;
+  for (const int width : widths) {
+    stores.push_back(AllocatePixels(width, height));
+    if (!stores.back()) return std::vector<PixelStore>(widths.size());
   }
-  return store;
+  if (scale_mode == Smooth) {
+    std::vector<SmoothTarget> targets;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+      targets.push_back({stores[k].get(), widths[k], MakeAxisWeights(source.width(), widths[k])});
+    }
+    SmoothResample(source, targets, height);
+  } else {
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+      RawResample(source, stores[k].get(), widths[k], height);
+    }
+  }
+  return stores;
 }
 
 }  // namespace
 
 bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
   if (width == image.width() && height == image.height()) return true;
-  auto store = Resample(image, width, height, scale_mode);
-  if (!store) return false;
-  image.ReplaceStore(width, height, std::move(store));
+  auto stores = Resample(image, std::span(&width, 1), height, scale_mode);
+  if (!stores[0]) return false;
+  image.ReplaceStore(width, height, std::move(stores[0]));
   return true;
+}
+
+std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
+                                                       std::span<const int> widths, int height,
+                                                       int scale_mode) {
+  std::vector<std::unique_ptr<RasterImage>> copies(widths.size());
+  if (std::find_if(widths.begin(), widths.end(), [&](int width) {
+        return width == image.width() && height == image.height();
+      }) != widths.end()) {
+    // A copy at the image's own size is the image, untouched, whatever the mode.
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+      copies[k] = widths[k] == image.width() && height == image.height()
+                      ? CloneImage(image)
+                      : ScaledCopy(image, widths[k], height, scale_mode);
+    }
+    return copies;
+  }
+  auto stores = Resample(image, widths, height, scale_mode);
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (!stores[k]) continue;
+    copies[k] = RasterImage::Create(1, 1);
+    if (copies[k]) copies[k]->ReplaceStore(widths[k], height, std::move(stores[k]));
+  }
+  return copies;
 }
 
 std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int height,
                                         int scale_mode) {
-  if (width == image.width() && height == image.height()) return CloneImage(image);
-  auto copy = RasterImage::Create(1, 1);
-  if (!copy) return nullptr;
-  auto store = Resample(image, width, height, scale_mode);
-  if (!store) return nullptr;
-  copy->ReplaceStore(width, height, std::move(store));
-  return copy;
+  return std::move(ScaledCopies(image, std::span(&width, 1), height, scale_mode)[0]);
 }
 
 }  // namespace zarbex

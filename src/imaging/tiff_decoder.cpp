@@ -135,7 +135,7 @@ class TiffDecoder final : public PictureDecoder {
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     session_ = std::move(session);
-    // The raster's values are R | G << 8 | B << 16 | A << 24: Colours with alpha on top.
+    // The raster's values are R | G << 8 | B << 16 | A << 24: Colours once alpha is cleared.
     return ProbeResult::kAcceptAsColours;
   }
 
@@ -161,11 +161,16 @@ class TiffDecoder final : public PictureDecoder {
       if (failure_reason().empty()) SetFailure("TIFFReadRGBAImage failed");
       return false;
     }
-    // The raster holds the bottom row first; the buffer wants the top row first.
-    for (int y = 0, other = height_ - 1; y < other; ++y, --other) {
-      std::swap_ranges(raster + static_cast<std::size_t>(width_) * y,
-                       raster + static_cast<std::size_t>(width_) * (y + 1),
-                       raster + static_cast<std::size_t>(width_) * other);
+    // The raster holds the bottom row first and alpha in the top byte; the buffer wants the top
+    // row first and finished Colours.
+    for (int y = 0, other = height_ - 1; y <= other; ++y, --other) {
+      std::uint32_t* upper = raster + static_cast<std::size_t>(width_) * y;
+      std::uint32_t* lower = raster + static_cast<std::size_t>(width_) * other;
+      for (int x = 0; x < width_; ++x) {
+        const std::uint32_t value = upper[x];
+        upper[x] = lower[x] & 0x00FFFFFFu;
+        lower[x] = value & 0x00FFFFFFu;
+      }
     }
     return true;
   }

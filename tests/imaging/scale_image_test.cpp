@@ -118,6 +118,24 @@ TEST(ScaleImageTest, ScaledCopyMatchesCopyThenScale) {
   }
 }
 
+TEST(ScaleImageTest, ScaledCopiesMatchOneCopyEach) {
+  auto source = Varied(333, 211);
+  for (int mode : {0, 1}) {
+    for (const std::vector<int>& widths :
+         {std::vector<int>{320, 160}, {80, 640, 333}, {1}, {333, 5}}) {
+      for (int height : {256, 211}) {
+        const auto copies = ScaledCopies(*source, widths, height, mode);
+        ASSERT_EQ(copies.size(), widths.size());
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+          ASSERT_TRUE(copies[k]);
+          EXPECT_EQ(Pixels(*copies[k]), Pixels(*ScaledCopy(*source, widths[k], height, mode)))
+              << mode << " " << widths[k] << "x" << height;
+        }
+      }
+    }
+  }
+}
+
 TEST(ScaleImageTest, ImpossibleSizeFailsAndLeavesTheImage) {
   auto image = Varied(5, 5);
   const auto before = Pixels(*image);
