@@ -497,7 +497,8 @@ TEST_F(MainWindowTest, SaveDiscImageWritesABootDiscOfWhatSaveWrites) {
   Find<QComboBox>("methodList")->setCurrentIndex(2);
   window_.save_disc_action()->trigger();  // cancelled
   EXPECT_EQ(disc_asked_, 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // the picture
+  // Only the picture is there.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
   save_answer_ = (dir_ / "gradient.scr").string();
   window_.save_action()->trigger();
