@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "convert/auto_palette.h"
+#include "convert/boot_disc.h"
 #include "convert/dither_kernels.h"
 #include "convert/file_name.h"
 #include "convert/remap_image.h"
@@ -114,6 +115,10 @@ void ConversionState::ResetCurrentPalette() {
 
 void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
   SaveBBCScreen(remapped_.get(), mode_->number, palette_, ask_path);
+}
+
+bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {
+  return SaveBootDisc(remapped_.get(), mode_->number, palette_, ask_path);
 }
 
 }  // namespace zarbex

@@ -35,6 +35,8 @@ class ConversionState {
   void ResetCurrentPalette();
   // Saves the last remapped image; does nothing (asks nothing) when there is none.
   void SaveScreen(const SavePathRequester& ask_path);
+  // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
+  bool SaveDiscImage(const SavePathRequester& ask_path);
   void RefreshPreview();
 
   const PaletteTable& palette() const { return palette_; }

@@ -61,6 +61,19 @@ void SetUpSaveRequester(QFileDialog& dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
 }
 
+void SetUpDiscRequester(QFileDialog& dialog) {
+  dialog.setWindowTitle("Save Disc Image");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters({"Disc images (*.ssd)", "All files (*)"});
+  dialog.selectNameFilter("Disc images (*.ssd)");
+  // Emulators and transfer tools know a disc by its extension, so a bare name gets ".ssd".
+  // Like the screen save, an existing file is replaced without a question.
+  dialog.setDefaultSuffix("ssd");
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setWindowModality(Qt::ApplicationModal);
+}
+
 std::string AskOpenPath(QWidget* parent) {
   QFileDialog dialog(parent);
   SetUpOpenRequester(dialog);
@@ -70,6 +83,12 @@ std::string AskOpenPath(QWidget* parent) {
 std::string AskSavePath(QWidget* parent) {
   QFileDialog dialog(parent);
   SetUpSaveRequester(dialog);
+  return RunRequester(dialog);
+}
+
+std::string AskDiscPath(QWidget* parent) {
+  QFileDialog dialog(parent);
+  SetUpDiscRequester(dialog);
   return RunRequester(dialog);
 }
 

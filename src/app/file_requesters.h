@@ -15,9 +15,11 @@ QStringList OpenFilters();
 // These set a requester up without showing it.
 void SetUpOpenRequester(QFileDialog& dialog);
 void SetUpSaveRequester(QFileDialog& dialog);
+void SetUpDiscRequester(QFileDialog& dialog);
 
 // The chosen path as the file system spells it, or empty when cancelled.
 std::string AskOpenPath(QWidget* parent);
 std::string AskSavePath(QWidget* parent);
+std::string AskDiscPath(QWidget* parent);
 
 }  // namespace zarbex

@@ -71,6 +71,7 @@ MainWindow::MainWindow(QWidget* parent)
   dialogs_.ask_first_auto_method = [this] { return AskFirstAutoPaletteMethod(this); };
   dialogs_.pick_colour = [this] { return PickColour(this); };
   dialogs_.ask_save_path = [this] { return AskSavePath(this); };
+  dialogs_.ask_disc_path = [this] { return AskDiscPath(this); };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
 
   CreateActions();
@@ -88,6 +89,7 @@ void MainWindow::CreateActions() {
   QMenu* file = menuBar()->addMenu("File");
   open_action_ = file->addAction("Open", this, &MainWindow::Open);
   save_action_ = file->addAction("Save", this, &MainWindow::Save);
+  save_disc_action_ = file->addAction("Save Disc Image...", this, &MainWindow::SaveDiscImage);
   file->addSeparator();
   exit_action_ = file->addAction("Exit", this, &QWidget::close);
   QMenu* help = menuBar()->addMenu("Help");
@@ -224,6 +226,8 @@ void MainWindow::Open() {
 }
 
 void MainWindow::Save() { state_->SaveScreen(dialogs_.ask_save_path); }
+
+void MainWindow::SaveDiscImage() { state_->SaveDiscImage(dialogs_.ask_disc_path); }
 
 void MainWindow::AutoPalette() {
   if (!state_->HasPicture()) return;

@@ -31,6 +31,7 @@ struct WindowDialogs {
   std::function<bool()> ask_first_auto_method;         // true for Yes
   std::function<std::optional<Colour>()> pick_colour;  // none when nothing was chosen
   SavePathRequester ask_save_path;                     // empty when cancelled
+  SavePathRequester ask_disc_path;                     // empty when cancelled
   std::function<void()> show_about;
 };
 
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   ColourSwatch* swatch(int slot) const { return swatches_[slot]; }
   QAction* open_action() const { return open_action_; }
   QAction* save_action() const { return save_action_; }
+  QAction* save_disc_action() const { return save_disc_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
 
@@ -75,6 +77,7 @@ class MainWindow : public QMainWindow, public ConversionView {
 
   void Open();
   void Save();
+  void SaveDiscImage();
   void AutoPalette();
   void PickSlotColour(int slot);
   void StrengthMoved(int value);
@@ -83,6 +86,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   WindowDialogs dialogs_;
   QAction* open_action_ = nullptr;
   QAction* save_action_ = nullptr;
+  QAction* save_disc_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
   QLabel* source_image_ = nullptr;

@@ -1,5 +1,5 @@
 // Drives a ConversionState through the steps a window user takes: open, choose mode and
-// method, set or choose the palette, refresh at the strength, save.
+// method, set or choose the palette, refresh at the strength, save the dump and/or the disc.
 #include "cli/convert_command.h"
 
 #include <optional>
@@ -96,8 +96,14 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     errors.PrintTo(err);
     return 1;
   }
-  state.SaveScreen([&] { return options.output; });
-  if (!errors.empty()) {
+  if (!options.output.empty()) {
+    state.SaveScreen([&] { return options.output; });
+    if (!errors.empty()) {
+      errors.PrintTo(err);
+      return 1;
+    }
+  }
+  if (!options.disc_path.empty() && !state.SaveDiscImage([&] { return options.disc_path; })) {
     errors.PrintTo(err);
     return 1;
   }

@@ -41,7 +41,7 @@ std::optional<std::vector<Colour>> ParsePalette(const std::string& list) {
 // Options that take a value.
 bool TakesValue(const std::string& name) {
   return name == "--mode" || name == "--dither" || name == "--strength" || name == "--palette" ||
-         name == "--auto-palette" || name == "--preview";
+         name == "--auto-palette" || name == "--preview" || name == "--disc";
 }
 
 // Applies one option; an error text when it is wrong.
@@ -80,6 +80,9 @@ std::string Apply(ConvertOptions& options, const std::string& name, const std::s
   } else if (name == "--preview") {
     if (value.empty()) return "--preview needs a file name";
     options.preview_path = value;
+  } else if (name == "--disc") {
+    if (value.empty()) return "--disc needs a file name";
+    options.disc_path = value;
   } else if (name == "--raw-scaling") {
     options.smooth_scaling = false;
   } else if (name == "--print-palette") {
@@ -132,13 +135,25 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
     if (!parsed.error.empty()) return parsed;
   }
   if (options.help || options.version) return parsed;
-  if (files.size() != 2) {
-    parsed.error = files.size() < 2 ? "an input picture and an output file are needed"
-                                    : "too many file names: '" + files[2] + "'";
+  if (files.size() > 2) {
+    parsed.error = "too many file names: '" + files[2] + "'";
+    return parsed;
+  }
+  if (files.empty() || (files.size() == 1 && options.disc_path.empty())) {
+    parsed.error = "an input picture and an output file or --disc FILE are needed";
+    return parsed;
+  }
+  if (files.size() == 2 && files[1].empty()) {
+    parsed.error = "the output file name is empty";
     return parsed;
   }
   options.input = files[0];
-  options.output = files[1];
+  if (files.size() == 2) options.output = files[1];
+  // The disc would silently replace the dump it was made with.
+  if (options.output == options.disc_path) {
+    parsed.error = "OUTPUT and --disc must name different files";
+    return parsed;
+  }
   if (options.palette && options.auto_palette != 0) {
     parsed.error = "--palette and --auto-palette cannot be used together";
     return parsed;
@@ -153,9 +168,9 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string ConvertUsage() {
-  return "usage: zarbex-convert INPUT OUTPUT [options]\n"
+  return "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
          "Converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC Micro screen dump\n"
-         "OUTPUT with its catalogue file OUTPUT.inf.\n"
+         "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n"
          "  --mode N            0, 1, 2, 4, 5 or 8 (default 2)\n"
          "  --dither NAME       none, simple, floyd-steinberg or sierra-2-4a (default none)\n"
          "  --strength N        0 to 100 (default 50)\n"
@@ -163,6 +178,7 @@ std::string ConvertUsage() {
          "  --palette LIST      the mode's n slot colours, comma-separated names\n"
          "                      (black, red, green, yellow, blue, magenta, cyan, white) or digits 0-7\n"
          "  --auto-palette M    choose the palette from the picture, method 1 or 2\n"
+         "  --disc FILE.ssd     write a DFS disc that shows the screen on SHIFT+BREAK\n"
          "  --preview FILE.png  also write the 320x256 preview as a PNG\n"
          "  --print-palette     print the palette used, as comma-separated names, on one line\n"
          "  -h, --help          this help;  --version  the version\n";

@@ -11,7 +11,8 @@ namespace zarbex {
 
 struct ConvertOptions {
   std::string input;
-  std::string output;
+  std::string output;     // the dump (and its .inf); empty when only a disc is wanted
+  std::string disc_path;  // the boot disc image; empty for none
   int mode_position = 2;    // in the mode list
   int method_position = 0;  // in the method list
   int strength = 50;

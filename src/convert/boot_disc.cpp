@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "convert/bbc_name.h"
 #include "convert/disc_image.h"
@@ -172,6 +173,28 @@ bool WriteBootDisc(const BootDiscContents& contents, const std::string& path) {
     return false;
   }
   return true;
+}
+
+bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palette,
+                  const SavePathRequester& ask_path) {
+  if (image == nullptr || !ask_path) return false;
+  const std::string path = ask_path();
+  if (path.empty()) return false;
+  if (FindScreenLayout(mode) == nullptr) {
+    ReportError("Invalid screen mode parameter passed (" + Decimal(mode) + ") in SaveBootDisc().");
+    return false;
+  }
+  std::optional<std::vector<unsigned char>> screen = EncodeBBCScreen(*image, mode, palette);
+  if (!screen) {
+    ReportError("Unable to perform image operations in SaveBootDisc().");
+    return false;
+  }
+  BootDiscContents contents;
+  contents.mode = mode;
+  contents.screen = std::move(*screen);
+  contents.palette = PhysicalColoursFor(palette, mode);
+  contents.title = DiscTitleFor(path);
+  return WriteBootDisc(contents, path);
 }
 
 }  // namespace zarbex

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/screen_encoder.h"
 #include "convert/screen_mode.h"
 #include "imaging/colour.h"
+#include "imaging/raster_image.h"
 
 namespace zarbex {
 
@@ -52,5 +54,12 @@ std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& c
 // Writes the disc at path, through a file beside it that is moved into place only when
 // complete. Every failure is reported; the result says whether the disc was written.
 bool WriteBootDisc(const BootDiscContents& contents, const std::string& path);
+
+// Does nothing without an image (no question is asked); otherwise asks for a path and writes a
+// boot disc there holding the image's screen dump, the physical colours of the mode's palette
+// row and a title made from the chosen file name. A cancelled question writes and reports
+// nothing. Every failure is reported; the result says whether the disc was written.
+bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palette,
+                  const SavePathRequester& ask_path);
 
 }  // namespace zarbex

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "convert/auto_palette.h"
+#include "convert/boot_disc.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
 #include "imaging/decoder_registry.h"
@@ -263,6 +264,36 @@ TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
   EXPECT_TRUE(fs::exists(target + ".inf"));
   state.SaveScreen([] { return std::string(); });  // cancelled: nothing changes
   EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+TEST_F(ConversionStateTest, SaveDiscImageHoldsWhatSaveWrites) {
+  ConversionState state(view_);
+  int asked = 0;
+  EXPECT_FALSE(state.SaveDiscImage([&] {
+    ++asked;
+    return std::string();
+  }));
+  EXPECT_EQ(asked, 0);  // nothing converted yet
+
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  state.SelectMode(5);  // mode 8
+  state.SelectMethod(3);
+  state.SetPaletteSlot(2, FixedColours[5]);
+  const std::string screen = (dir_ / "out.scr").string();
+  const std::string disc = (dir_ / "out.ssd").string();
+  state.SaveScreen([&] { return screen; });
+  ASSERT_TRUE(state.SaveDiscImage([&] { return disc; }));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+  };
+  // The disc holds exactly the dump Save wrote, with the palette's physical colours.
+  const std::vector<int> physical = PhysicalColoursFor(state.palette(), 8);
+  EXPECT_EQ(physical[2], 5);
+  EXPECT_EQ(read(disc), *MakeBootDisc({8, read(screen), physical, "OUT"}));
 }
 
 }  // namespace

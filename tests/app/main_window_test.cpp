@@ -19,6 +19,7 @@
 #include "app/qt_print.h"
 #include "app/qt_image.h"
 #include "convert/auto_palette.h"
+#include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
 #include "imaging/decoder_registry.h"
@@ -60,14 +61,14 @@ QImage Shown(const QLabel* display) {
   return display->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterPictureDecoders();
     TakeReportedErrors();
     dir_ = fs::temp_directory_path() /
            ("zarbex_window_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     WindowDialogs& dialogs = window_.dialogs();
     dialogs.ask_open_path = [this] {
@@ -85,6 +86,10 @@ class MainWindowTest : public testing::Test {
     dialogs.ask_save_path = [this] {
       ++save_asked_;
       return save_answer_;
+    };
+    dialogs.ask_disc_path = [this] {
+      ++disc_asked_;
+      return disc_answer_;
     };
     dialogs.show_about = [this] { ++about_shown_; };
     window_.show();
@@ -132,10 +137,12 @@ class MainWindowTest : public testing::Test {
   bool answer_yes_ = true;
   std::optional<Colour> pick_answer_;
   std::string save_answer_;
+  std::string disc_answer_;
   int open_asked_ = 0;
   int question_asked_ = 0;
   int picks_ = 0;
   int save_asked_ = 0;
+  int disc_asked_ = 0;
   int about_shown_ = 0;
 };
 
@@ -209,7 +216,13 @@ TEST_F(MainWindowTest, MenusHaveTheirItemsWithoutShortcutsOrMnemonics) {
       EXPECT_FALSE(item->text().contains('&'));
     }
   }
-  EXPECT_EQ(items, (QStringList{"Open", "Save", "-", "Exit", "About"}));
+  EXPECT_EQ(items,
+            (QStringList{"Open", "Save", "Save Disc Image...", "-", "Exit", "About"}));
+  const QList<QAction*> file = menus[0]->menu()->actions();
+  EXPECT_EQ(file[0], window_.open_action());
+  EXPECT_EQ(file[1], window_.save_action());
+  EXPECT_EQ(file[2], window_.save_disc_action());
+  EXPECT_EQ(file[4], window_.exit_action());
 }
 
 struct Placement {
@@ -426,7 +439,8 @@ TEST_F(MainWindowTest, ClicksOnTheImageDisplaysDoNothing) {
     QTest::mouseDClick(display, Qt::LeftButton);
   }
   EXPECT_EQ(window_.refreshes, refreshes);
-  EXPECT_EQ(picks_ + open_asked_ - 1 + question_asked_ + save_asked_ + about_shown_, 0);
+  EXPECT_EQ(picks_ + open_asked_ - 1 + question_asked_ + save_asked_ + disc_asked_ + about_shown_,
+            0);
 }
 
 struct ModeSwatches {
@@ -473,6 +487,49 @@ TEST_F(MainWindowTest, SaveGoesThroughTheSaveRequester) {
   ASSERT_TRUE(fs::exists(dir_ / "SCREEN.inf"));
   EXPECT_EQ(fs::file_size(dir_ / "SCREEN"), 20480u);
   EXPECT_EQ(fs::file_size(dir_ / "SCREEN.inf"), 30u);
+}
+
+TEST_F(MainWindowTest, SaveDiscImageWritesABootDiscOfWhatSaveWrites) {
+  window_.save_disc_action()->trigger();  // nothing converted yet: nothing is asked
+  EXPECT_EQ(disc_asked_, 0);
+  OpenGradient();
+  Find<QComboBox>("modeList")->setCurrentIndex(1);  // mode 1
+  Find<QComboBox>("methodList")->setCurrentIndex(2);
+  window_.save_disc_action()->trigger();  // cancelled
+  EXPECT_EQ(disc_asked_, 1);
+  // Only the picture is there.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  save_answer_ = (dir_ / "gradient.scr").string();
+  window_.save_action()->trigger();
+  disc_answer_ = (dir_ / "gradient.ssd").string();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(disc_asked_, 2);
+  EXPECT_EQ(save_asked_, 1);  // the screen's requester is not the disc's
+
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+  };
+  const auto cat = testing::ReadDfsCatalogue(read(dir_ / "gradient.ssd"));
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "GRADIENT");
+  ASSERT_EQ(cat->entries.size(), 2u);
+  EXPECT_EQ(cat->entries[0].name, "SCREEN");
+  EXPECT_EQ(cat->entries[0].data, read(dir_ / "gradient.scr"));
+  EXPECT_EQ(cat->entries[1].name, "!BOOT");
+}
+
+TEST_F(MainWindowTest, ADiscThatCannotBeWrittenIsReported) {
+  OpenGradient();
+  disc_answer_ = (dir_ / "missing" / "picture.ssd").string();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(disc_asked_, 1);
+  EXPECT_EQ(TakeReportedErrors(),
+            std::vector<std::string>{ErrorMessageText(
+                "Unable to create file (" + disc_answer_ + ") in WriteBootDisc().")});
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
 TEST_F(MainWindowTest, AboutShowsTheAboutBox) {

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include "app/dialog_runner.h"
 #include "app/qt_print.h"
@@ -124,8 +126,36 @@ TEST(SaveRequesterTest, HasTheTitleNoFilterAndNoOverwriteQuestion) {
   EXPECT_LE(dialog.nameFilters().size(), 1);  // Qt's own "All Files (*)" at most
 }
 
+TEST(DiscRequesterTest, OffersDiscImagesAndAllFiles) {
+  QFileDialog dialog;
+  SetUpDiscRequester(dialog);
+  EXPECT_EQ(dialog.windowTitle(), "Save Disc Image");
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog.nameFilters(), (QStringList{"Disc images (*.ssd)", "All files (*)"}));
+  EXPECT_EQ(dialog.selectedNameFilter(), "Disc images (*.ssd)");
+  EXPECT_EQ(dialog.defaultSuffix(), "ssd");
+  EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST(DiscRequesterTest, ABareNameGetsTheDiscExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& [typed, chosen] : {std::pair{"picture", "picture.ssd"},
+                                     {"picture.ssd", "picture.ssd"},
+                                     {"picture.dsd", "picture.dsd"}}) {
+    AnswerNextModal([&dir, typed](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(dir.path());
+      dialog->selectFile(typed);
+      static_cast<QDialog*>(dialog)->accept();  // public in QDialog, dispatched to QFileDialog
+    });
+    EXPECT_EQ(AskDiscPath(nullptr), QFile::encodeName(dir.filePath(chosen)).toStdString());
+  }
+}
+
 TEST(RequesterTest, CancellingGivesAnEmptyPath) {
-  for (auto ask : {&AskOpenPath, &AskSavePath}) {
+  for (auto ask : {&AskOpenPath, &AskSavePath, &AskDiscPath}) {
     AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(ask(nullptr), "");
   }

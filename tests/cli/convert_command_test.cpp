@@ -8,6 +8,9 @@
 
 #include "cli/convert_options.h"
 #include "convert/auto_palette.h"
+#include "convert/boot_disc.h"
+#include "convert/dfs_reader.h"
+#include "convert/dither_kernels.h"
 #include "convert/remap_image.h"
 #include "convert/screen_encoder.h"
 #include "imaging/decoder_registry.h"
@@ -24,11 +27,11 @@ std::vector<unsigned char> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ConvertCommandTest : public testing::Test {
+class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("zarbex_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("zarbex_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     picture_ = CreateBlankImage(123, 77);
@@ -119,6 +122,12 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--auto-palette", "1", "--palette", "0,1,2,3,4,5,6,7"},
       {input_, output, "--raw-scaling=yes"},
       {input_, output, "--frobnicate"},
+      {input_, "--mode", "1"},
+      {"--disc", output},
+      {input_, output, "--disc"},
+      {input_, "--disc="},
+      {input_, output, "--disc", output},
+      {input_, ""},
   };
   for (const auto& arguments : cases) {
     EXPECT_EQ(Run(arguments), 2) << arguments.back();
@@ -140,6 +149,56 @@ TEST_F(ConvertCommandTest, FailuresExitWithOne) {
   EXPECT_NE(err_.str().find("WriteBBCScreen()"), std::string::npos) << err_.str();
 }
 
+TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
+  PaletteTable palette;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  palette.Set(5, 1, FixedColours[6]);
+  palette.Set(5, 2, FixedColours[6]);
+  const auto remapped =
+      RemapImage(*ScaledCopy(*picture_, 160, 256, Smooth), 5, kDitherSimple, 50, palette);
+  const std::vector<unsigned char> dump = *EncodeBBCScreen(*remapped, 5, palette);
+
+  const std::string alone = (dir_ / "Sunset over the bay.ssd").string();
+  ASSERT_EQ(Run({input_, "--disc", alone, "--mode=5", "--dither=simple",
+                 "--palette=black,cyan,cyan,white"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(ReadBytes(alone), *MakeBootDisc({5, dump, {0, 6, 6, 7}, "SUNSET OVER "}));
+  const auto cat = testing::ReadDfsCatalogue(ReadBytes(alone));
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "SUNSET OVER ");
+  EXPECT_EQ(cat->entries[0].data, dump);
+  // Nothing but the disc: no dump, no catalogue file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+
+  const std::string output = (dir_ / "both.scr").string();
+  const std::string disc = (dir_ / "both.ssd").string();
+  ASSERT_EQ(Run({input_, output, "--disc=" + disc, "--mode=5", "--dither=simple",
+                 "--palette=black,cyan,cyan,white"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(ReadBytes(output), dump);
+  EXPECT_TRUE(fs::exists(output + ".inf"));
+  const auto both = testing::ReadDfsCatalogue(ReadBytes(disc));
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->title, "BOTH");
+  EXPECT_EQ(both->entries[0].name, "SCREEN");
+  EXPECT_EQ(both->entries[0].data, ReadBytes(output));
+}
+
+TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
+  const std::string output = (dir_ / "ok.scr").string();
+  fs::create_directories(dir_ / "folder.ssd");
+  EXPECT_EQ(Run({input_, output, "--disc", (dir_ / "folder.ssd").string()}), 1);
+  EXPECT_NE(err_.str().find("zarbex-convert: "), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("in WriteBootDisc()."), std::string::npos) << err_.str();
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.ssd"));
+  const std::string nowhere = (dir_ / "missing" / "x.ssd").string();
+  EXPECT_EQ(Run({input_, "--disc", nowhere}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + nowhere +
+                            ") in WriteBootDisc().\n");
+}
+
 TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   const ParsedOptions parsed = ParseConvertOptions({"--mode", "8", "--", "-in.png", "--out"});
   EXPECT_EQ(parsed.error, "");
@@ -147,7 +206,9 @@ TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   EXPECT_EQ(parsed.options.output, "--out");
   EXPECT_EQ(parsed.options.mode_position, 5);
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.str().find("usage: zarbex-convert INPUT OUTPUT"), std::string::npos);
+  EXPECT_NE(out_.str().find("usage: zarbex-convert INPUT [OUTPUT] [options]"),
+            std::string::npos);
+  EXPECT_NE(out_.str().find("--disc FILE.ssd"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "zarbex-convert " ZARBEX_VERSION "\n");
 }

@@ -8,6 +8,7 @@
 
 #include "convert/dfs_reader.h"
 #include "convert/report_error.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -265,6 +266,95 @@ TEST(BootDiscTest, WritesTheDiscThroughAFileBesideIt) {
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(path), 204800u);
   std::filesystem::remove_all(dir);
+}
+
+PaletteTable DefaultPalette() {
+  PaletteTable palette;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  return palette;
+}
+
+// A mode-sized image whose pixels cycle through the mode's slot colours.
+std::unique_ptr<RasterImage> SlotPattern(int mode, const PaletteTable& palette) {
+  const ScreenMode* row = FindScreenMode(mode);
+  auto image = CreateBlankImage(row->width, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < row->width; ++x) {
+      image->row(y)[x] = palette.Get(mode, (x / 3 + y) % row->colours);
+    }
+  }
+  return image;
+}
+
+TEST(SaveBootDiscTest, AsksOnlyWithAnImageAndACancelWritesNothing) {
+  const testing::TempDir dir;
+  const PaletteTable palette = DefaultPalette();
+  TakeReportedErrors();
+  int asked = 0;
+  const SavePathRequester answer = [&] {
+    ++asked;
+    return std::string();
+  };
+  EXPECT_FALSE(SaveBootDisc(nullptr, 2, palette, answer));
+  EXPECT_EQ(asked, 0);
+  const auto image = SlotPattern(2, palette);
+  EXPECT_FALSE(SaveBootDisc(image.get(), 2, palette, answer));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dir.Names().empty());
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
+  const testing::TempDir dir;
+  PaletteTable palette = DefaultPalette();
+  palette.Set(5, 0, FixedColours[6]);
+  palette.Set(5, 2, MakeColour(200, 40, 30));  // no fixed colour: shown as the nearest, red
+  const auto image = SlotPattern(5, palette);
+  const std::string path = dir.File("my holiday snap.ssd");
+  TakeReportedErrors();
+  ASSERT_TRUE(SaveBootDisc(image.get(), 5, palette, [&] { return path; }));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+
+  const std::string bytes = testing::ReadFileBytes(path);
+  const auto cat = testing::ReadDfsCatalogue({bytes.begin(), bytes.end()});
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "MY HOLIDAY S");
+  ASSERT_EQ(cat->entries.size(), 2u);
+  EXPECT_EQ(cat->entries[0].name, "SCREEN");
+  EXPECT_EQ(cat->entries[0].data, *EncodeBBCScreen(*image, 5, palette));
+  EXPECT_EQ(cat->entries[1].name, "!BOOT");
+  const std::string boot(cat->entries[1].data.begin(), cat->entries[1].data.end());
+  EXPECT_EQ(boot, BootText(5, {6, 1, 1, 7}));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"my holiday snap.ssd"});
+}
+
+TEST(SaveBootDiscTest, ReportsWhatCannotBeWritten) {
+  const testing::TempDir dir;
+  const PaletteTable palette = DefaultPalette();
+  const auto mode2 = SlotPattern(2, palette);
+  const auto small = CreateBlankImage(100, 50);  // 50 x 7 cells of 8 bytes
+  const std::string nowhere = dir.File("missing/picture.ssd");
+  const struct {
+    const char* label;
+    const RasterImage* image;
+    int mode;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"mode 3", mode2.get(), 3, dir.File("a.ssd"),
+       "Invalid screen mode parameter passed (3) in SaveBootDisc()."},
+      {"image not of the mode's size", small.get(), 2, dir.File("b.ssd"),
+       "Screen dump of the wrong length (2800) in MakeBootDisc()."},
+      {"missing folder", mode2.get(), 2, nowhere,
+       "Unable to create file (" + nowhere + ") in WriteBootDisc()."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TakeReportedErrors();
+    EXPECT_FALSE(SaveBootDisc(c.image, c.mode, palette, [&] { return c.path; }));
+    EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
+  }
+  EXPECT_TRUE(dir.Names().empty());
 }
 
 }  // namespace
