@@ -2,7 +2,7 @@
 #include "imaging/raster_image.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <new>
 
 #ifdef __linux__
@@ -20,31 +20,53 @@ bool ValidSize(int width, int height) {
 }
 }  // namespace
 
-PixelStore AllocatePixels(int width, int height) {
+namespace {
+
+// A store for width * height pixels; `zeroed` tells whether it is known to be all black.
+PixelStore AllocateStore(int width, int height, bool& zeroed) {
+  zeroed = false;
   if (!ValidSize(width, height)) return nullptr;
   const std::size_t count = static_cast<std::size_t>(width) * height;
 #ifdef __linux__
   // A photo's store is tens of megabytes, and touching it a 4 KiB page at a time costs more
-  // than decoding it on some machines. Asking for huge pages makes that a few dozen faults.
+  // than decoding it on some machines. A mapping of its own, aligned to and advised for huge
+  // pages, makes that a few dozen faults, and arrives zeroed.
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   const std::size_t bytes = count * sizeof(Colour);
   if (bytes >= kHugePage) {
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, rounded);
-    if (memory == nullptr) return nullptr;
-    madvise(memory, rounded, MADV_HUGEPAGE);  // only a hint: ignored where unsupported
-    return PixelStore(static_cast<Colour*>(memory), PixelStoreDeleter{true});
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    // Keep the aligned middle of the mapping and give back the ends.
+    auto* base = static_cast<unsigned char*>(mapping);
+    const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) %
+                             kHugePage;
+    if (head != 0) munmap(base, head);
+    if (kHugePage - head != 0) munmap(base + head + length, kHugePage - head);
+    madvise(base + head, length, MADV_HUGEPAGE);  // only a hint: ignored where unsupported
+    zeroed = true;
+    return PixelStore(reinterpret_cast<Colour*>(base + head), PixelStoreDeleter{length});
   }
 #endif
   return PixelStore(new (std::nothrow) Colour[count]);
 }
 
+}  // namespace
+
+PixelStore AllocatePixels(int width, int height) {
+  bool zeroed;
+  return AllocateStore(width, height, zeroed);
+}
+
 void PixelStoreDeleter::operator()(Colour* pixels) const {
-  if (page_aligned) {
-    std::free(pixels);
-  } else {
-    delete[] pixels;
+#ifdef __linux__
+  if (mapped_bytes != 0) {
+    munmap(pixels, mapped_bytes);
+    return;
   }
+#endif
+  delete[] pixels;
 }
 
 RasterImage::RasterImage(int width, int height, PixelStore pixels)
@@ -53,9 +75,15 @@ RasterImage::RasterImage(int width, int height, PixelStore pixels)
 RasterImage::~RasterImage() { drawing_internal::ForgetImage(this); }
 
 std::unique_ptr<RasterImage> RasterImage::Create(int width, int height) {
-  auto pixels = AllocatePixels(width, height);
+  bool zeroed;
+  auto pixels = AllocateStore(width, height, zeroed);
   if (!pixels) return nullptr;
-  std::fill_n(pixels.get(), static_cast<std::size_t>(width) * height, Colour{0});
+  if (!zeroed) std::fill_n(pixels.get(), static_cast<std::size_t>(width) * height, Colour{0});
+  return std::unique_ptr<RasterImage>(new (std::nothrow)
+                                          RasterImage(width, height, std::move(pixels)));
+}
+
+std::unique_ptr<RasterImage> RasterImage::Adopt(int width, int height, PixelStore pixels) {
   return std::unique_ptr<RasterImage>(new (std::nothrow)
                                           RasterImage(width, height, std::move(pixels)));
 }
@@ -67,9 +95,10 @@ void RasterImage::ReplaceStore(int width, int height, PixelStore pixels) {
 }
 
 std::unique_ptr<RasterImage> CloneImage(const RasterImage& image) {
-  auto copy = RasterImage::Create(image.width(), image.height());
-  if (copy) std::copy_n(image.pixels(), image.pixel_count(), copy->pixels());
-  return copy;
+  auto pixels = AllocatePixels(image.width(), image.height());
+  if (!pixels) return nullptr;
+  std::copy_n(image.pixels(), image.pixel_count(), pixels.get());
+  return RasterImage::Adopt(image.width(), image.height(), std::move(pixels));
 }
 
 std::unique_ptr<RasterImage> CreateBlankImage(int width, int height) {

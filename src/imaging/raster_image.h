@@ -12,7 +12,7 @@ namespace zarbex {
 
 // Releases a pixel store the way AllocatePixels made it.
 struct PixelStoreDeleter {
-  bool page_aligned = false;  // made with aligned_alloc rather than new[]
+  std::size_t mapped_bytes = 0;  // non-zero for a memory mapping of its own, else new[]
   void operator()(Colour* pixels) const;
 };
 using PixelStore = std::unique_ptr<Colour[], PixelStoreDeleter>;
@@ -24,6 +24,10 @@ class RasterImage {
   // A black image, or none when a dimension is outside 1..kMaxDimension or the store cannot be
   // allocated.
   static std::unique_ptr<RasterImage> Create(int width, int height);
+
+  // An image around a store of exactly width * height pixels from AllocatePixels; none when
+  // the image itself cannot be made.
+  static std::unique_ptr<RasterImage> Adopt(int width, int height, PixelStore pixels);
 
   ~RasterImage();
   RasterImage(const RasterImage&) = delete;

@@ -1,5 +1,6 @@
 // Smooth (area-averaging) and raw (nearest-neighbour) resampling.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -43,6 +44,12 @@ AxisWeights MakeAxisWeights(int old_size, int new_size) {
   return axis;
 }
 
+// Where each channel of a Colour lies among its four bytes in memory.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr int kRedLane = kLittleEndian ? 0 : 3;
+constexpr int kGreenLane = kLittleEndian ? 1 : 2;
+constexpr int kBlueLane = kLittleEndian ? 2 : 1;
+
 // One image being made by a smooth resample: its store, its width and how its columns cover the
 // old ones.
 struct SmoothTarget {
@@ -59,22 +66,20 @@ void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& target
   const AxisWeights down = MakeAxisWeights(old_height, height);
   const std::uint64_t total = static_cast<std::uint64_t>(old_width) * old_height;
 
-  // Column sums of the rows one new row covers, four lanes a pixel so the loop vectorises.
-  // A lane holds at most 255 * old_height, well inside 32 bits.
+  // Column sums of the rows one new row covers, one lane for each byte of a pixel. A lane holds
+  // at most 255 * old_height, well inside 32 bits.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(old_width) * 4);
   for (int j = 0; j < height; ++j) {
     std::fill(column.begin(), column.end(), 0u);
     const Span& rows = down.spans[j];
     for (int k = 0; k < rows.count; ++k) {
       const std::uint32_t w = down.weights[rows.weight + k];
-      const Colour* in = source.row(rows.first + k);
+      // Byte by byte over the row: each channel byte lands in its own lane, which makes this,
+      // the loop over every pixel of the picture, a plain widening multiply-add.
+      const auto* in = reinterpret_cast<const unsigned char*>(source.row(rows.first + k));
       std::uint32_t* sum = column.data();
-      for (int i = 0; i < old_width; ++i) {
-        const Colour c = in[i];
-        sum[4 * i + 0] += (c & 0xFFu) * w;
-        sum[4 * i + 1] += ((c >> 8) & 0xFFu) * w;
-        sum[4 * i + 2] += ((c >> 16) & 0xFFu) * w;
-      }
+      const std::size_t bytes = static_cast<std::size_t>(old_width) * sizeof(Colour);
+      for (std::size_t i = 0; i < bytes; ++i) sum[i] += in[i] * w;
     }
     for (SmoothTarget& target : targets) {
       Colour* out = target.pixels + static_cast<std::size_t>(j) * target.width;
@@ -84,9 +89,9 @@ void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& target
         for (int k = 0; k < cols.count; ++k) {
           const std::uint64_t w = target.across.weights[cols.weight + k];
           const std::uint32_t* sum = &column[4 * static_cast<std::size_t>(cols.first + k)];
-          r += sum[0] * w;
-          g += sum[1] * w;
-          b += sum[2] * w;
+          r += sum[kRedLane] * w;
+          g += sum[kGreenLane] * w;
+          b += sum[kBlueLane] * w;
         }
         // Round half up: the means are exact rationals, so the result does not depend on order.
         out[x] = MakeColour(static_cast<int>((r + total / 2) / total),
@@ -168,9 +173,7 @@ std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
   }
   auto stores = Resample(image, widths, height, scale_mode);
   for (std::size_t k = 0; k < widths.size(); ++k) {
-    if (!stores[k]) continue;
-    copies[k] = RasterImage::Create(1, 1);
-    if (copies[k]) copies[k]->ReplaceStore(widths[k], height, std::move(stores[k]));
+    if (stores[k]) copies[k] = RasterImage::Adopt(widths[k], height, std::move(stores[k]));
   }
   return copies;
 }
