@@ -11,7 +11,7 @@
 #include "convert/report_error.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
-#include "imaging/png_writer.h"
+#include "support/picture_files.h"
 
 namespace zarbex {
 namespace {
@@ -76,13 +76,8 @@ class ConversionStateTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Writes the image as a PNG under any name: pictures are recognised by content.
   std::string WritePicture(const std::string& name, const RasterImage& image) {
-    const auto png = EncodePng(image);
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    return path;
+    return testing_support::WritePngFile(dir_, name, image);
   }
 
   fs::path dir_;

@@ -23,7 +23,7 @@
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
 #include "imaging/decoder_registry.h"
-#include "imaging/png_writer.h"
+#include "support/picture_files.h"
 
 namespace zarbex {
 namespace {
@@ -107,11 +107,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::string WritePicture(const std::string& name, const RasterImage& image) {
-    const auto png = EncodePng(image);
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    return path;
+    return testing_support::WritePngFile(dir_, name, image);
   }
 
   // Opens a gradient picture through File, Open.
@@ -512,7 +508,7 @@ TEST_F(MainWindowTest, SaveDiscImageWritesABootDiscOfWhatSaveWrites) {
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
   };
-  const auto cat = testing::ReadDfsCatalogue(read(dir_ / "gradient.ssd"));
+  const auto cat = testing_support::ReadDfsCatalogue(read(dir_ / "gradient.ssd"));
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "GRADIENT");
   ASSERT_EQ(cat->entries.size(), 2u);

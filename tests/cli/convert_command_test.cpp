@@ -164,7 +164,7 @@ TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
             0)
       << err_.str();
   EXPECT_EQ(ReadBytes(alone), *MakeBootDisc({5, dump, {0, 6, 6, 7}, "SUNSET OVER "}));
-  const auto cat = testing::ReadDfsCatalogue(ReadBytes(alone));
+  const auto cat = testing_support::ReadDfsCatalogue(ReadBytes(alone));
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "SUNSET OVER ");
   EXPECT_EQ(cat->entries[0].data, dump);
@@ -179,7 +179,7 @@ TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
       << err_.str();
   EXPECT_EQ(ReadBytes(output), dump);
   EXPECT_TRUE(fs::exists(output + ".inf"));
-  const auto both = testing::ReadDfsCatalogue(ReadBytes(disc));
+  const auto both = testing_support::ReadDfsCatalogue(ReadBytes(disc));
   ASSERT_TRUE(both);
   EXPECT_EQ(both->title, "BOTH");
   EXPECT_EQ(both->entries[0].name, "SCREEN");

@@ -98,7 +98,7 @@ TEST_P(BootDiscTest, HoldsTheScreenAndABootFileThatShowsIt) {
   EXPECT_TRUE(TakeReportedErrors().empty());
   ASSERT_EQ(image->size(), 204800u);
 
-  const auto cat = testing::ReadDfsCatalogue(*image);
+  const auto cat = testing_support::ReadDfsCatalogue(*image);
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "MY PICTURE");
   EXPECT_EQ(cat->boot_option, 3);  // *EXEC !BOOT
@@ -106,8 +106,8 @@ TEST_P(BootDiscTest, HoldsTheScreenAndABootFileThatShowsIt) {
   ASSERT_EQ(cat->entries.size(), 2u);
 
   // !BOOT first on the disc, the screen after it: the catalogue lists the screen first.
-  const testing::DfsEntry& screen = cat->entries[0];
-  const testing::DfsEntry& boot = cat->entries[1];
+  const testing_support::DfsEntry& screen = cat->entries[0];
+  const testing_support::DfsEntry& boot = cat->entries[1];
   EXPECT_EQ(boot.directory, '$');
   EXPECT_EQ(boot.name, "!BOOT");
   EXPECT_EQ(boot.start_sector, 2);
@@ -287,7 +287,7 @@ std::unique_ptr<RasterImage> SlotPattern(int mode, const PaletteTable& palette) 
 }
 
 TEST(SaveBootDiscTest, AsksOnlyWithAnImageAndACancelWritesNothing) {
-  const testing::TempDir dir;
+  const testing_support::TempDir dir;
   const PaletteTable palette = DefaultPalette();
   TakeReportedErrors();
   int asked = 0;
@@ -305,7 +305,7 @@ TEST(SaveBootDiscTest, AsksOnlyWithAnImageAndACancelWritesNothing) {
 }
 
 TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
-  const testing::TempDir dir;
+  const testing_support::TempDir dir;
   PaletteTable palette = DefaultPalette();
   palette.Set(5, 0, FixedColours[6]);
   palette.Set(5, 2, MakeColour(200, 40, 30));  // no fixed colour: shown as the nearest, red
@@ -315,8 +315,8 @@ TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
   ASSERT_TRUE(SaveBootDisc(image.get(), 5, palette, [&] { return path; }));
   EXPECT_TRUE(TakeReportedErrors().empty());
 
-  const std::string bytes = testing::ReadFileBytes(path);
-  const auto cat = testing::ReadDfsCatalogue({bytes.begin(), bytes.end()});
+  const std::string bytes = testing_support::ReadFileBytes(path);
+  const auto cat = testing_support::ReadDfsCatalogue({bytes.begin(), bytes.end()});
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "MY HOLIDAY S");
   ASSERT_EQ(cat->entries.size(), 2u);
@@ -329,7 +329,7 @@ TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
 }
 
 TEST(SaveBootDiscTest, ReportsWhatCannotBeWritten) {
-  const testing::TempDir dir;
+  const testing_support::TempDir dir;
   const PaletteTable palette = DefaultPalette();
   const auto mode2 = SlotPattern(2, palette);
   const auto small = CreateBlankImage(100, 50);  // 50 x 7 cells of 8 bytes

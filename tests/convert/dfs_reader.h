@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zarbex::testing {
+namespace zarbex::testing_support {
 
 struct DfsEntry {
   char directory;
@@ -63,4 +63,4 @@ inline std::optional<DfsCatalogue> ReadDfsCatalogue(const std::vector<unsigned c
   return cat;
 }
 
-}  // namespace zarbex::testing
+}  // namespace zarbex::testing_support

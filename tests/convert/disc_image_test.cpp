@@ -104,7 +104,7 @@ TEST(DiscImageTest, StoresFilesInOrderAndListsThemFromTheEndOfTheDisc) {
     const auto image = MakeDfsImage({c.title, c.boot, c.files});
     ASSERT_TRUE(image);
     EXPECT_TRUE(TakeReportedErrors().empty());
-    const auto cat = testing::ReadDfsCatalogue(*image);
+    const auto cat = testing_support::ReadDfsCatalogue(*image);
     ASSERT_TRUE(cat);
     EXPECT_EQ(cat->title, c.title);
     EXPECT_EQ(cat->boot_option, static_cast<int>(c.boot));
@@ -115,7 +115,7 @@ TEST(DiscImageTest, StoresFilesInOrderAndListsThemFromTheEndOfTheDisc) {
     int start = 2;
     for (std::size_t i = 0; i < c.files.size(); ++i) {
       const DfsFile& file = c.files[i];
-      const testing::DfsEntry& e = cat->entries[c.files.size() - 1 - i];
+      const testing_support::DfsEntry& e = cat->entries[c.files.size() - 1 - i];
       EXPECT_EQ(e.name, file.name);
       EXPECT_EQ(e.directory, file.directory);
       EXPECT_FALSE(e.locked);

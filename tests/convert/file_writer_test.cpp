@@ -12,9 +12,9 @@ namespace zarbex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');

@@ -20,9 +20,9 @@ namespace zarbex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
 
 PaletteTable DefaultPalette() {
   PaletteTable palette;

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace zarbex::testing {
+namespace zarbex::testing_support {
 
 class TempDir {
  public:
@@ -61,4 +61,4 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}  // namespace zarbex::testing
+}  // namespace zarbex::testing_support
