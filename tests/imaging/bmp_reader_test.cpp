@@ -87,7 +87,7 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
-struct Spec {
+struct Recipe {
   int header_size = 40;
   std::int32_t width = 1;
   std::int32_t height = 1;  // negative: top-down
@@ -99,49 +99,49 @@ struct Spec {
   Bytes pixels;
   std::optional<std::uint32_t> pixel_offset;  // default: right after the colour table
 
-  Spec& Header(int v) {
+  Recipe& Header(int v) {
     header_size = v;
     return *this;
   }
-  Spec& Width(std::int32_t v) {
+  Recipe& Width(std::int32_t v) {
     width = v;
     return *this;
   }
-  Spec& Height(std::int32_t v) {
+  Recipe& Height(std::int32_t v) {
     height = v;
     return *this;
   }
-  Spec& Bpp(int v) {
+  Recipe& Bpp(int v) {
     bpp = v;
     return *this;
   }
-  Spec& Compression(std::uint32_t v) {
+  Recipe& Compression(std::uint32_t v) {
     compression = v;
     return *this;
   }
-  Spec& ColoursUsed(std::uint32_t v) {
+  Recipe& ColoursUsed(std::uint32_t v) {
     colours_used = v;
     return *this;
   }
-  Spec& Palette(std::vector<Colour> v) {
+  Recipe& Palette(std::vector<Colour> v) {
     palette = std::move(v);
     return *this;
   }
-  Spec& Masks(std::vector<std::uint32_t> v) {
+  Recipe& Masks(std::vector<std::uint32_t> v) {
     masks = std::move(v);
     return *this;
   }
-  Spec& Pixels(Bytes v) {
+  Recipe& Pixels(Bytes v) {
     pixels = std::move(v);
     return *this;
   }
-  Spec& PixelOffset(std::uint32_t v) {
+  Recipe& PixelOffset(std::uint32_t v) {
     pixel_offset = v;
     return *this;
   }
 };
 
-Bytes Build(const Spec& s) {
+Bytes Build(const Recipe& s) {
   const std::size_t entry = s.header_size == 12 ? 3 : 4;
   const bool masks_inside = s.header_size >= 52;
   const std::size_t table_start = 14 + s.header_size + (masks_inside ? 0 : 4 * s.masks.size());
@@ -191,7 +191,7 @@ struct Picture {
 
 struct DecodeCase {
   const char* name;
-  Spec spec;
+  Recipe recipe;
   Picture expected;
 };
 
@@ -209,7 +209,7 @@ Bytes Rle8DeltaAndEarlyEnd() {
 
 const DecodeCase kDecodeCases[] = {
     {"FiveBitMaximumWidensTo255",
-     Spec()
+     Recipe()
          .Width(3)
          .Bpp(16)
          .Compression(3)
@@ -218,11 +218,11 @@ const DecodeCase kDecodeCases[] = {
      // 0x8420: red 16 -> 132, green 33 -> 134, blue 0
      {3, 1, {kWhite, kBlue, MakeColour(132, 134, 0)}}},
     {"Default16BitIs555",
-     Spec().Width(2).Bpp(16).Pixels({0x00, 0x7C, 0xFF, 0xFF}),
+     Recipe().Width(2).Bpp(16).Pixels({0x00, 0x7C, 0xFF, 0xFF}),
      {2, 1, {kRed, kWhite}}},
     {"WideEmptyAndFullWordMasks",
      // red: 10 bits, green: no bits (always 0), blue: all 32 bits
-     Spec()
+     Recipe()
          .Width(2)
          .Bpp(32)
          .Compression(3)
@@ -230,7 +230,7 @@ const DecodeCase kDecodeCases[] = {
          .Pixels({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x20}),
      {2, 1, {MakeColour(255, 0, 255), MakeColour(128, 0, 32)}}},
     {"AlphaBitFieldsDropAlpha",
-     Spec()
+     Recipe()
          .Width(1)
          .Bpp(32)
          .Compression(6)
@@ -238,7 +238,7 @@ const DecodeCase kDecodeCases[] = {
          .Pixels({0x30, 0x20, 0x10, 0x00}),
      {1, 1, {MakeColour(0x10, 0x20, 0x30)}}},
     {"V5HeaderMasksAndTopDown",
-     Spec()
+     Recipe()
          .Header(124)
          .Width(1)
          .Height(-2)
@@ -248,57 +248,57 @@ const DecodeCase kDecodeCases[] = {
          .Pixels({0xFF, 0, 0, 0, 0, 0, 0xFF, 0}),
      {1, 2, {kRed, kBlue}}},
     {"Plain32BitIgnoresFourthByte",
-     Spec().Width(1).Bpp(32).Pixels({0x30, 0x20, 0x10, 0x99}),
+     Recipe().Width(1).Bpp(32).Pixels({0x30, 0x20, 0x10, 0x99}),
      {1, 1, {MakeColour(0x10, 0x20, 0x30)}}},
     {"TwentyFourBitBottomUpWithPadding",
-     Spec().Width(1).Height(2).Pixels({0, 0, 255, 0, 255, 0, 0, 0}),
+     Recipe().Width(1).Height(2).Pixels({0, 0, 255, 0, 255, 0, 0, 0}),
      {1, 2, {kBlue, kRed}}},
     {"OneBitPackedFromTheHighBit",
-     Spec().Width(9).Bpp(1).Palette({kBlack, kWhite}).Pixels({0xA5, 0x80, 0, 0}),
+     Recipe().Width(9).Bpp(1).Palette({kBlack, kWhite}).Pixels({0xA5, 0x80, 0, 0}),
      {9, 1, {kWhite, kBlack, kWhite, kBlack, kBlack, kWhite, kBlack, kWhite, kWhite}}},
     {"TwoBitIndices",
-     Spec().Width(5).Bpp(2).Palette(kFour).Pixels({0x1B, 0xC0, 0, 0}),
+     Recipe().Width(5).Bpp(2).Palette(kFour).Pixels({0x1B, 0xC0, 0, 0}),
      {5, 1, {kRed, kGreen, kBlue, kWhite, kWhite}}},
     {"FourBitTopDown",
-     Spec().Width(3).Height(-2).Bpp(4).Palette(kFour).Pixels({0x01, 0x20, 0, 0, 0x33, 0x30, 0, 0}),
+     Recipe().Width(3).Height(-2).Bpp(4).Palette(kFour).Pixels({0x01, 0x20, 0, 0, 0x33, 0x30, 0, 0}),
      {3, 2, {kRed, kGreen, kBlue, kWhite, kWhite, kWhite}}},
     {"ShortColourTableLeavesLaterIndicesBlack",
-     Spec().Width(4).Bpp(8).ColoursUsed(2).Palette({kRed, kGreen}).Pixels({0, 1, 2, 255}),
+     Recipe().Width(4).Bpp(8).ColoursUsed(2).Palette({kRed, kGreen}).Pixels({0, 1, 2, 255}),
      {4, 1, {kRed, kGreen, kBlack, kBlack}}},
     {"TableCutByThePixelOffset",
      // the header promises 256 entries, the pixel data starts after two
-     Spec().Width(3).Bpp(8).Palette({kRed, kGreen}).Pixels({0, 1, 2, 0}),
+     Recipe().Width(3).Bpp(8).Palette({kRed, kGreen}).Pixels({0, 1, 2, 0}),
      {3, 1, {kRed, kGreen, kBlack}}},
     {"CoreHeaderThreeByteEntries",
-     Spec().Header(12).Width(2).Bpp(4).Palette(kFour).Pixels({0x32, 0, 0, 0}),
+     Recipe().Header(12).Width(2).Bpp(4).Palette(kFour).Pixels({0x32, 0, 0, 0}),
      {2, 1, {kWhite, kBlue}}},
     {"ShortOs2HeaderReadsNoLaterFields",
-     Spec().Header(16).Width(2).Bpp(1).Palette({kBlue, kGreen}).Pixels({0x40, 0, 0, 0}),
+     Recipe().Header(16).Width(2).Bpp(1).Palette({kBlue, kGreen}).Pixels({0x40, 0, 0, 0}),
      {2, 1, {kBlue, kGreen}}},
     {"LastRowWithoutPadding",
-     Spec().Width(1).Height(2).Bpp(8).Palette({kRed, kBlue}).Pixels({1, 0, 0, 0, 0}),
+     Recipe().Width(1).Height(2).Bpp(8).Palette({kRed, kBlue}).Pixels({1, 0, 0, 0, 0}),
      {1, 2, {kRed, kBlue}}},
     {"Rle8DeltaEndOfLineAndEarlyEnd",
-     Spec().Width(4).Height(3).Bpp(8).Compression(1).Palette(kFour).Pixels(Rle8DeltaAndEarlyEnd()),
+     Recipe().Width(4).Height(3).Bpp(8).Compression(1).Palette(kFour).Pixels(Rle8DeltaAndEarlyEnd()),
      {4,
       3,
       {kBlue, kWhite, kRed, kBlack,     // top
        kBlack, kBlack, kBlack, kGreen,  // middle: only the pixel after the delta
        kRed, kRed, kBlack, kBlack}}},   // bottom
     {"Rle8EndOfBitmapAndRunsClippedToTheRow",
-     Spec().Width(3).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
+     Recipe().Width(3).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
          {5, 1, 0, 0, 1, 2, 0, 1, 9, 3}),
      {3, 2, {kBlue, kBlack, kBlack, kGreen, kGreen, kGreen}}},
     {"Rle4RunsAlternateNibblesAndAbsoluteIsPadded",
-     Spec().Width(5).Height(2).Bpp(4).Compression(2).Palette(kFour).Pixels(
+     Recipe().Width(5).Height(2).Bpp(4).Compression(2).Palette(kFour).Pixels(
          {5, 0x01, 0, 0, 0, 3, 0x23, 0x10, 0, 1}),
      {5, 2, {kBlue, kWhite, kGreen, kBlack, kBlack, kRed, kGreen, kRed, kGreen, kRed}}},
     {"RleDeltaPastTheTopStops",
-     Spec().Width(2).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
+     Recipe().Width(2).Height(2).Bpp(8).Compression(1).Palette(kFour).Pixels(
          {1, 3, 0, 2, 0, 5, 2, 2}),
      {2, 2, {kBlack, kBlack, kWhite, kBlack}}},
     {"RleAbsoluteCutByTheEndOfFile",
-     Spec().Width(4).Height(1).Bpp(8).Compression(1).Palette(kFour).Pixels({0, 4, 1, 2}),
+     Recipe().Width(4).Height(1).Bpp(8).Compression(1).Palette(kFour).Pixels({0, 4, 1, 2}),
      {4, 1, {kGreen, kBlue, kBlack, kBlack}}},
 };
 
@@ -307,7 +307,7 @@ class BitmapDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(BitmapDecodeTest, GivesTheExpectedPixels) {
   const DecodeCase& c = GetParam();
   std::string why;
-  const auto image = ReadWindowsBitmap(Build(c.spec), &why);
+  const auto image = ReadWindowsBitmap(Build(c.recipe), &why);
   ASSERT_NE(image, nullptr) << why;
   ASSERT_EQ(image->width(), c.expected.width);
   ASSERT_EQ(image->height(), c.expected.height);
@@ -325,7 +325,7 @@ struct RefuseCase {
 };
 
 Bytes WithHeaderSize(std::uint32_t size) {
-  Bytes b = Build(Spec().Width(1).Pixels({0, 0, 0, 0}));
+  Bytes b = Build(Recipe().Width(1).Pixels({0, 0, 0, 0}));
   Put32(b, 14, size);
   return b;
 }
@@ -335,7 +335,7 @@ Bytes Cut(Bytes b, std::size_t size) {
   return b;
 }
 
-const Spec kSmall24 = Spec().Width(2).Height(2).Pixels(Bytes(16, 0x80));
+const Recipe kSmall24 = Recipe().Width(2).Height(2).Pixels(Bytes(16, 0x80));
 
 const RefuseCase kRefuseCases[] = {
     {"Empty", {}, "short"},
@@ -344,36 +344,36 @@ const RefuseCase kRefuseCases[] = {
     {"HeaderCutShort", Cut(Build(kSmall24), 30), "header cut short"},
     {"UnknownHeaderSize", WithHeaderSize(66), "header size 66"},
     {"HugeHeaderSize", WithHeaderSize(0xFFFFFFFF), "header size"},
-    {"ZeroWidth", Build(Spec().Width(0).Pixels({0, 0, 0, 0})), "bad size"},
-    {"NegativeWidth", Build(Spec().Width(-1).Pixels({0, 0, 0, 0})), "bad size"},
-    {"ZeroHeight", Build(Spec().Width(1).Height(0).Pixels({0, 0, 0, 0})), "bad size"},
-    {"MinimumIntHeight", Build(Spec().Width(1).Height(INT32_MIN).Pixels({0, 0, 0, 0})), "bad size"},
-    {"WidthOver32767", Build(Spec().Width(32768).Pixels(Bytes(98304, 0))), "bad size"},
-    {"HugeBothWaysTinyFile", Build(Spec().Width(32767).Height(32767).Bpp(32).Pixels(Bytes(64, 0))),
+    {"ZeroWidth", Build(Recipe().Width(0).Pixels({0, 0, 0, 0})), "bad size"},
+    {"NegativeWidth", Build(Recipe().Width(-1).Pixels({0, 0, 0, 0})), "bad size"},
+    {"ZeroHeight", Build(Recipe().Width(1).Height(0).Pixels({0, 0, 0, 0})), "bad size"},
+    {"MinimumIntHeight", Build(Recipe().Width(1).Height(INT32_MIN).Pixels({0, 0, 0, 0})), "bad size"},
+    {"WidthOver32767", Build(Recipe().Width(32768).Pixels(Bytes(98304, 0))), "bad size"},
+    {"HugeBothWaysTinyFile", Build(Recipe().Width(32767).Height(32767).Bpp(32).Pixels(Bytes(64, 0))),
      "cut short"},
-    {"HugeRowOverflowsNothing", Build(Spec().Width(0x7FFFFFFF).Height(0x7FFFFFFF).Bpp(32)),
+    {"HugeRowOverflowsNothing", Build(Recipe().Width(0x7FFFFFFF).Height(0x7FFFFFFF).Bpp(32)),
      "bad size"},
     {"TruncatedPixelData", Cut(Build(kSmall24), 54 + 12), "cut short"},
-    {"BitCountZero", Build(Spec().Bpp(0).Pixels({0, 0, 0, 0})), "bit count 0"},
-    {"BitCount64", Build(Spec().Bpp(64).Pixels(Bytes(8, 0))), "bit count 64"},
-    {"BitCount3", Build(Spec().Bpp(3).Pixels({0, 0, 0, 0})), "bit count 3"},
-    {"BitFieldsAt8Bits", Build(Spec().Bpp(8).Compression(3).Masks({1, 2, 4})), "bit-fields"},
-    {"MasksCutShort", Cut(Build(Spec().Bpp(16).Compression(3).Masks({1, 2, 4})), 60),
+    {"BitCountZero", Build(Recipe().Bpp(0).Pixels({0, 0, 0, 0})), "bit count 0"},
+    {"BitCount64", Build(Recipe().Bpp(64).Pixels(Bytes(8, 0))), "bit count 64"},
+    {"BitCount3", Build(Recipe().Bpp(3).Pixels({0, 0, 0, 0})), "bit count 3"},
+    {"BitFieldsAt8Bits", Build(Recipe().Bpp(8).Compression(3).Masks({1, 2, 4})), "bit-fields"},
+    {"MasksCutShort", Cut(Build(Recipe().Bpp(16).Compression(3).Masks({1, 2, 4})), 60),
      "masks cut short"},
-    {"Rle8At4Bits", Build(Spec().Bpp(4).Compression(1).Pixels({0, 1})), "run-length"},
-    {"TopDownRle", Build(Spec().Height(-1).Bpp(8).Compression(1).Pixels({0, 1})),
+    {"Rle8At4Bits", Build(Recipe().Bpp(4).Compression(1).Pixels({0, 1})), "run-length"},
+    {"TopDownRle", Build(Recipe().Height(-1).Bpp(8).Compression(1).Pixels({0, 1})),
      "top-down run-length"},
-    {"EmbeddedJpeg", Build(Spec().Bpp(0).Compression(4).Pixels({0xFF, 0xD8})), "JPEG"},
-    {"EmbeddedPng", Build(Spec().Bpp(0).Compression(5).Pixels({0x89, 'P'})), "PNG"},
-    {"Os2Huffman", Build(Spec().Header(64).Bpp(1).Compression(3).Pixels({0, 0})), "Huffman"},
-    {"Os2Rle24", Build(Spec().Header(64).Compression(4).Pixels({0, 1})), "RLE24"},
-    {"UnknownCompression", Build(Spec().Compression(11).Pixels({0, 0, 0, 0})), "compression 11"},
+    {"EmbeddedJpeg", Build(Recipe().Bpp(0).Compression(4).Pixels({0xFF, 0xD8})), "JPEG"},
+    {"EmbeddedPng", Build(Recipe().Bpp(0).Compression(5).Pixels({0x89, 'P'})), "PNG"},
+    {"Os2Huffman", Build(Recipe().Header(64).Bpp(1).Compression(3).Pixels({0, 0})), "Huffman"},
+    {"Os2Rle24", Build(Recipe().Header(64).Compression(4).Pixels({0, 1})), "RLE24"},
+    {"UnknownCompression", Build(Recipe().Compression(11).Pixels({0, 0, 0, 0})), "compression 11"},
     {"PaletteCountPastTheFile",
-     Build(Spec().Bpp(8).ColoursUsed(0xFFFFFFFF).Palette({kRed}).Pixels({0, 0, 0, 0})),
+     Build(Recipe().Bpp(8).ColoursUsed(0xFFFFFFFF).Palette({kRed}).Pixels({0, 0, 0, 0})),
      "palette size"},
-    {"PixelOffsetPastTheFile", Build(Spec().Pixels({0, 0, 0, 0}).PixelOffset(0x7FFFFFFF)),
+    {"PixelOffsetPastTheFile", Build(Recipe().Pixels({0, 0, 0, 0}).PixelOffset(0x7FFFFFFF)),
      "offset"},
-    {"PixelOffsetInsideTheHeader", Build(Spec().Pixels({0, 0, 0, 0}).PixelOffset(20)), "offset"},
+    {"PixelOffsetInsideTheHeader", Build(Recipe().Pixels({0, 0, 0, 0}).PixelOffset(20)), "offset"},
 };
 
 class BitmapRefuseTest : public ::testing::TestWithParam<RefuseCase> {};
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, BitmapRefuseTest, ::testing::ValuesIn(kRefuseCas
 // build shows that part).
 TEST(BitmapReaderTest, SurvivesEveryCutAndDamagedHeaderByte) {
   std::vector<Bytes> samples;
-  for (const DecodeCase& c : kDecodeCases) samples.push_back(Build(c.spec));
+  for (const DecodeCase& c : kDecodeCases) samples.push_back(Build(c.recipe));
   for (const Bytes& sample : samples) {
     for (std::size_t size = 0; size <= sample.size(); ++size) {
       const Bytes cut(sample.begin(), sample.begin() + size);

@@ -33,31 +33,31 @@ void AppendToVector(png_structp png, png_bytep data, std::size_t size) {
 }
 
 // Valid data written by the test itself; libpng aborts the test program should it still fail.
-Bytes WritePng(const PngSpec& spec) {
+Bytes WritePng(const PngSpec& recipe) {
   Bytes file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &file, AppendToVector, nullptr);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bit_depth, recipe.colour_type,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!recipe.palette.empty()) {
+    png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
   }
-  if (!spec.palette_alpha.empty()) {
-    png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()),
+  if (!recipe.palette_alpha.empty()) {
+    png_set_tRNS(png, info, recipe.palette_alpha.data(), static_cast<int>(recipe.palette_alpha.size()),
                  nullptr);
   }
-  if (spec.transparent_grey >= 0) {
+  if (recipe.transparent_grey >= 0) {
     png_color_16 grey{};
-    grey.gray = static_cast<png_uint_16>(spec.transparent_grey);
+    grey.gray = static_cast<png_uint_16>(recipe.transparent_grey);
     png_set_tRNS(png, info, nullptr, 1, &grey);
   }
   png_write_info(png, info);
   const std::size_t row_bytes = png_get_rowbytes(png, info);
   std::vector<png_bytep> rows;
-  Bytes samples = spec.samples;
-  for (int y = 0; y < spec.height; ++y) rows.push_back(samples.data() + row_bytes * y);
+  Bytes samples = recipe.samples;
+  for (int y = 0; y < recipe.height; ++y) rows.push_back(samples.data() + row_bytes * y);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -72,14 +72,14 @@ std::vector<Colour> PixelsOf(const Bytes& file) {
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngSpec recipe;
   std::vector<Colour> pixels;
 };
 
 class PngDecodeTest : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngDecodeTest, GivesTheExpectedPixels) {
-  EXPECT_EQ(PixelsOf(WritePng(GetParam().spec)), GetParam().pixels);
+  EXPECT_EQ(PixelsOf(WritePng(GetParam().recipe)), GetParam().pixels);
 }
 
 const PngCase kPngCases[] = {
@@ -126,28 +126,28 @@ TEST(PngDecodeTest, InterlacedEqualsPlain) {
                           Kind{PNG_COLOR_TYPE_RGB_ALPHA, 16, kWidth * 8},
                           Kind{PNG_COLOR_TYPE_GRAY, 1, (kWidth + 7) / 8}}) {
     SCOPED_TRACE(kind.colour_type);
-    PngSpec spec{.width = kWidth, .height = kHeight, .colour_type = kind.colour_type,
+    PngSpec recipe{.width = kWidth, .height = kHeight, .colour_type = kind.colour_type,
                  .bit_depth = kind.bit_depth};
     for (int i = 0; i < kind.bytes_per_row * kHeight; ++i) {
-      spec.samples.push_back(static_cast<unsigned char>(i * 37 + (i >> 3)));
+      recipe.samples.push_back(static_cast<unsigned char>(i * 37 + (i >> 3)));
     }
-    const auto plain = PixelsOf(WritePng(spec));
-    spec.interlaced = true;
+    const auto plain = PixelsOf(WritePng(recipe));
+    recipe.interlaced = true;
     ASSERT_EQ(plain.size(), std::size_t{kWidth * kHeight});
-    EXPECT_EQ(PixelsOf(WritePng(spec)), plain);
+    EXPECT_EQ(PixelsOf(WritePng(recipe)), plain);
   }
 }
 
 // A file cut inside its image data keeps the rows before the cut; the rest is black.
 TEST(PngDecodeTest, CutFileKeepsEarlierRows) {
   constexpr int kSize = 128;
-  PngSpec spec{.width = kSize, .height = kSize};
+  PngSpec recipe{.width = kSize, .height = kSize};
   std::uint32_t noise = 12345;  // incompressible samples, so half the file is about half the rows
   for (int i = 0; i < kSize * kSize * 3; ++i) {
     noise = noise * 1664525u + 1013904223u;
-    spec.samples.push_back(static_cast<unsigned char>(noise >> 24));
+    recipe.samples.push_back(static_cast<unsigned char>(noise >> 24));
   }
-  Bytes file = WritePng(spec);
+  Bytes file = WritePng(recipe);
   const auto whole = PixelsOf(file);
   ASSERT_EQ(whole.size(), std::size_t{kSize * kSize});
   file.resize(file.size() / 2);
