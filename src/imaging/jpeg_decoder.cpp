@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -18,6 +19,9 @@ namespace {
 
 // Bounds the work a crafted progressive file can cause; real files have a dozen scans or so.
 constexpr int kMaxScans = 1000;
+
+constexpr std::int64_t kLargestPicture =
+    std::int64_t{RasterImage::kMaxDimension} * RasterImage::kMaxDimension;
 
 // Everything libjpeg touches during one load. It is trivially destructible, because libjpeg's
 // error exit leaves through longjmp and must not skip a destructor.
@@ -204,11 +208,15 @@ class JpegDecoder final : public PictureDecoder {
     }
     SessionPtr session(new (std::nothrow) JpegSession{});
     if (!session) return ProbeResult::kReject;
-    // Progressive files keep every coefficient in memory: about two bytes a sample.
-    const std::int64_t memory_limit = limits.max_pixels * 8 + (16 << 20);
+    // Progressive files keep every coefficient in memory: about two bytes a sample. The pixel
+    // count is capped first so the product cannot overflow, and the limit is a long, which is
+    // only 32 bits on Windows.
+    const std::int64_t pixels = std::clamp<std::int64_t>(limits.max_pixels, 0, kLargestPicture);
+    const std::int64_t memory_limit = pixels * 8 + (16 << 20);
     const Opened opened = OpenDecompressor(
         session.get(), file.data(), file.size(),
-        static_cast<long>(std::min<std::int64_t>(memory_limit, 1LL << 40)), &limits);
+        static_cast<long>(std::min<std::int64_t>(memory_limit, std::numeric_limits<long>::max())),
+        &limits);
     if (opened != Opened::kOk) {
       SetFailure(session->message[0] != '\0' ? session->message : "header not readable");
       return ProbeResult::kReject;

@@ -107,7 +107,9 @@ class TiffDecoder final : public PictureDecoder {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return ProbeResult::kReject;
     // No single allocation of libtiff's may exceed what a picture within the limits needs.
-    const std::int64_t most = std::clamp<std::int64_t>(limits.max_pixels * 16, 16 << 20, 1LL << 30);
+    // The pixel count is capped first so the product cannot overflow.
+    const std::int64_t pixels = std::clamp<std::int64_t>(limits.max_pixels, 0, 1LL << 26);
+    const std::int64_t most = std::clamp<std::int64_t>(pixels * 16, 16 << 20, 1LL << 30);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(most));
     TIFFOpenOptionsSetErrorHandlerExtR(options, KeepMessage, session.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
