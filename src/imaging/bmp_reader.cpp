@@ -70,7 +70,8 @@ struct BitmapHeader {
 };
 
 // Reads and checks the headers; an empty string when the file is one we decode.
-std::string ParseHeader(std::span<const unsigned char> file, BitmapHeader& h) {
+std::string ParseHeader(std::span<const unsigned char> file, const PictureLimits& limits,
+                        BitmapHeader& h) {
   const std::int64_t size = static_cast<std::int64_t>(file.size());
   const unsigned char* d = file.data();
   if (size < kFileHeaderSize + 4) return "file too short";
@@ -157,6 +158,8 @@ std::string ParseHeader(std::span<const unsigned char> file, BitmapHeader& h) {
       h.height > RasterImage::kMaxDimension) {
     return "bad size " + std::to_string(h.width) + "x" + std::to_string(h.height);
   }
+  // A run-length file a few bytes long may claim the largest picture.
+  if (!PictureSizeAllowed(h.width, h.height, limits)) return "picture larger than allowed";
   if (bpp <= 8 && h.colours_used != 0 &&
       h.table_start + static_cast<std::int64_t>(h.colours_used) * h.table_entry_size > size) {
     return "palette size " + std::to_string(h.colours_used);
@@ -309,9 +312,9 @@ std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file
 }  // namespace
 
 std::unique_ptr<RasterImage> ReadWindowsBitmap(std::span<const unsigned char> file,
-                                               std::string* why) {
+                                               std::string* why, const PictureLimits& limits) {
   BitmapHeader header;
-  if (std::string reason = ParseHeader(file, header); !reason.empty()) {
+  if (std::string reason = ParseHeader(file, limits, header); !reason.empty()) {
     return Refuse(why, std::move(reason));
   }
   if (header.compression == kRle8 || header.compression == kRle4) {

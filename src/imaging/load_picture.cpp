@@ -59,12 +59,7 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
                                                    std::string* why) {
   Explain(why, "");
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-    auto image = ReadWindowsBitmap(file, why);
-    if (image && !PictureSizeAllowed(image->width(), image->height(), limits)) {
-      Explain(why, "picture larger than allowed");
-      return nullptr;
-    }
-    return image;
+    return ReadWindowsBitmap(file, why, limits);
   }
 
   DecoderRegistry& registry = PictureDecoderRegistry();

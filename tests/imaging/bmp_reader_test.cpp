@@ -389,6 +389,23 @@ TEST_P(BitmapRefuseTest, GivesNoneWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Rules, BitmapRefuseTest, ::testing::ValuesIn(kRefuseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The limits are checked against the header, before the picture is allocated: a run-length
+// file of a few bytes may claim the largest picture there is.
+TEST(BitmapReaderTest, RefusesAPictureBeyondTheLimitsBeforeDecodingIt) {
+  PictureLimits limits;
+  limits.max_pixels = std::int64_t{1} << 22;
+  const Bytes huge_rle = Build(
+      Recipe().Width(32767).Height(32767).Bpp(8).Compression(1).Palette(kFour).Pixels({0, 1}));
+  std::string why;
+  EXPECT_EQ(ReadWindowsBitmap(huge_rle, &why, limits), nullptr);
+  EXPECT_TRUE(Contains(why, "larger than allowed")) << "reason: " << why;
+
+  limits.max_pixels = 4;
+  EXPECT_NE(ReadWindowsBitmap(Build(kSmall24), nullptr, limits), nullptr);
+  limits.max_pixels = 3;
+  EXPECT_EQ(ReadWindowsBitmap(Build(kSmall24), nullptr, limits), nullptr);
+}
+
 // Every prefix of a few valid files, and each with one header byte damaged in turn: the reader
 // must give an image of a valid size or none, without reading outside the file (the sanitiser
 // build shows that part).
