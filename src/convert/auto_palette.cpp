@@ -23,22 +23,6 @@ constexpr int kSecondMethodMode = 2;
 constexpr int kSimpleMethod = 7;
 constexpr int kFullStrength = 100;
 
-// Larger than any squared distance between two colours (3 x 255 x 255), so fixed colour 0
-// always becomes the first candidate.
-constexpr int kFarther = 0x30001;
-
-int NearestFixedColour(Colour c) {
-  int best = kFarther, nearest = 0;
-  for (int k = 0; k < 8; ++k) {
-    const int dr = RedOf(c) - RedOf(FixedColours[k]);
-    const int dg = GreenOf(c) - GreenOf(FixedColours[k]);
-    const int db = BlueOf(c) - BlueOf(FixedColours[k]);
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < best) best = d, nearest = k;
-  }
-  return nearest;
-}
-
 // Hoare partition with the pivot chosen from the counts at lo, hi and the middle. Ties are
 // decided by where this leaves equal records, so the choice and the scans stay exactly so.
 int Partition(Tally& tally, int lo, int hi) {

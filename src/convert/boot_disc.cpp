@@ -64,19 +64,6 @@ bool IsPhysicalColour(int c) { return c >= 0 && c <= 7; }
 
 }  // namespace
 
-int NearestFixedColour(Colour c) {
-  int best = 0;
-  long best_distance = -1;
-  for (int i = 0; i < static_cast<int>(FixedColours.size()); ++i) {
-    const long dr = RedOf(c) - RedOf(FixedColours[i]);
-    const long dg = GreenOf(c) - GreenOf(FixedColours[i]);
-    const long db = BlueOf(c) - BlueOf(FixedColours[i]);
-    const long distance = dr * dr + dg * dg + db * db;
-    if (best_distance < 0 || distance < best_distance) best = i, best_distance = distance;
-  }
-  return best;
-}
-
 std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode) {
   const ScreenMode* row = FindScreenMode(mode);
   if (row == nullptr) return {};

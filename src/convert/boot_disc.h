@@ -28,10 +28,6 @@ struct BootDiscContents {
   std::string title;                  // 0..12 printable ASCII characters (DiscTitleFor)
 };
 
-// The index in FixedColours of the fixed colour nearest to c (squared RGB distance; on a tie
-// the lower index). A fixed colour gives its own index.
-int NearestFixedColour(Colour c);
-
 // The physical colour of each of the mode's logical colours, from slots 0..n-1 of its palette
 // row: a slot holding one of the FixedColours gives its index, any other colour the nearest
 // fixed colour's. Empty for a mode number without a screen mode.
