@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "convert/dither_kernels.h"
 #include "convert/remap_image.h"
 
 namespace zarbex {
@@ -20,7 +21,6 @@ struct TallyRecord {
 using Tally = std::array<TallyRecord, 8>;
 
 constexpr int kSecondMethodMode = 2;
-constexpr int kSimpleMethod = 7;
 constexpr int kFullStrength = 100;
 
 // Hoare partition with the pivot chosen from the counts at lo, hi and the middle. Ties are
@@ -61,7 +61,7 @@ void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& p
 
   std::unique_ptr<RasterImage> reduced;
   if (method != 0) {
-    reduced = RemapImage(image, kSecondMethodMode, kSimpleMethod, kFullStrength, palette);
+    reduced = RemapImage(image, kSecondMethodMode, kDitherSimple, kFullStrength, palette);
     // Counting nothing would rank the colours by the tie order alone, a palette that has
     // nothing to do with the picture; keeping the user's palette is the honest outcome.
     if (!reduced) return;
