@@ -402,13 +402,13 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
     ReportError("Dither value out of range (" + std::to_string(strength) + ") in RemapImage().");
     return nullptr;
   }
-  auto working = CloneImage(source);
   const ScreenMode* screen_mode = FindScreenMode(mode);
   if (screen_mode == nullptr) {
     ReportError("Invalid screen mode parameter passed (" + std::to_string(mode) +
                 ") in RemapImage().");
     return nullptr;
   }
+  auto working = CloneImage(source);
   if (!working) {
     ReportError("Unable to perform image operations in RemapImage().");
     return nullptr;
