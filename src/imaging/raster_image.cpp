@@ -18,9 +18,6 @@ bool ValidSize(int width, int height) {
   return width >= 1 && height >= 1 && width <= RasterImage::kMaxDimension &&
          height <= RasterImage::kMaxDimension;
 }
-}  // namespace
-
-namespace {
 
 // A store for width * height pixels; `zeroed` tells whether it is known to be all black.
 PixelStore AllocateStore(int width, int height, bool& zeroed) {
@@ -43,7 +40,7 @@ PixelStore AllocateStore(int width, int height, bool& zeroed) {
     const std::size_t head = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) %
                              kHugePage;
     if (head != 0) munmap(base, head);
-    if (kHugePage - head != 0) munmap(base + head + length, kHugePage - head);
+    munmap(base + head + length, kHugePage - head);  // never empty: head < kHugePage
     madvise(base + head, length, MADV_HUGEPAGE);  // only a hint: ignored where unsupported
     zeroed = true;
     return PixelStore(reinterpret_cast<Colour*>(base + head), PixelStoreDeleter{length});
