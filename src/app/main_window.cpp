@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QSlider>
 #include <QTimer>
+#include <utility>
 
 #include "app/colour_swatch.h"
 #include "app/file_requesters.h"

@@ -22,9 +22,9 @@ struct PictureLimits {
 };
 
 // Where Decode writes: rows of `stride` bytes, top row first, each pixel blue, green, red and,
-// when the probe accepted with alpha, alpha (or a 32-bit Colour, see ProbeResult). The rows are zero on entry (black), start on a
-// 4-byte boundary and are exactly width * 4 bytes apart, so a decoder may also use the whole
-// block as one width * height raster of 32-bit values.
+// when the probe accepted with alpha, alpha (or a 32-bit Colour, see ProbeResult). The rows are
+// zero on entry (black), start on a 4-byte boundary and are exactly width * 4 bytes apart, so a
+// decoder may also use the whole block as one width * height raster of 32-bit values.
 struct DecodeBuffer {
   unsigned char* top = nullptr;
   std::size_t stride = 0;
