@@ -20,7 +20,12 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {
 
 void ConversionState::RefreshPreview() {
   view_.ShowPaletteSwatches(palette_, mode_->number);
-  if (!working_) return;
+  if (!working_) {
+    // Only a failed copy leaves a picture without a working copy: the last result belongs to
+    // other settings and must not be saved as if it were this one.
+    remapped_.reset();
+    return;
+  }
   const int strength = view_.CurrentStrength();
   remapped_ = RemapImage(*working_, mode_->number, method_, strength, palette_);
   if (!remapped_) return;  // the preview keeps what it shows

@@ -154,6 +154,13 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
     parsed.error = "OUTPUT and --disc must name different files";
     return parsed;
   }
+  // Nor may the preview replace any file the conversion writes.
+  if (!options.preview_path.empty() &&
+      (options.preview_path == options.output || options.preview_path == options.disc_path ||
+       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
+    parsed.error = "--preview must name a file of its own";
+    return parsed;
+  }
   if (options.palette && options.auto_palette != 0) {
     parsed.error = "--palette and --auto-palette cannot be used together";
     return parsed;
