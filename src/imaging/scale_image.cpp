@@ -69,18 +69,36 @@ void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& target
   // Column sums of the rows one new row covers, one lane for each byte of a pixel. A lane holds
   // at most 255 * old_height, well inside 32 bits.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(old_width) * 4);
+  // Rows wholly inside a new row all have the same weight, `height`, so they are first added
+  // up unweighted in 16-bit lanes and multiplied once; 257 rows of 255 still fit.
+  std::vector<std::uint16_t> whole(column.size());
+  constexpr int kWholeRowsPerFlush = 257;
+  const std::size_t bytes = column.size();
+  const auto flush_whole = [&] {
+    const std::uint32_t w = static_cast<std::uint32_t>(height);
+    for (std::size_t i = 0; i < bytes; ++i) column[i] += whole[i] * w;
+    std::fill(whole.begin(), whole.end(), std::uint16_t{0});
+  };
   for (int j = 0; j < height; ++j) {
     std::fill(column.begin(), column.end(), 0u);
     const Span& rows = down.spans[j];
+    int whole_rows = 0;
     for (int k = 0; k < rows.count; ++k) {
       const std::uint32_t w = down.weights[rows.weight + k];
       // Byte by byte over the row: each channel byte lands in its own lane, which makes this,
-      // the loop over every pixel of the picture, a plain widening multiply-add.
+      // the loop over every pixel of the picture, a plain widening add or multiply-add.
       const auto* in = reinterpret_cast<const unsigned char*>(source.row(rows.first + k));
-      std::uint32_t* sum = column.data();
-      const std::size_t bytes = static_cast<std::size_t>(old_width) * sizeof(Colour);
-      for (std::size_t i = 0; i < bytes; ++i) sum[i] += in[i] * w;
+      if (w == static_cast<std::uint32_t>(height)) {
+        for (std::size_t i = 0; i < bytes; ++i) whole[i] += in[i];
+        if (++whole_rows == kWholeRowsPerFlush) {
+          flush_whole();
+          whole_rows = 0;
+        }
+      } else {
+        for (std::size_t i = 0; i < bytes; ++i) column[i] += in[i] * w;
+      }
     }
+    if (whole_rows != 0) flush_whole();
     for (SmoothTarget& target : targets) {
       Colour* out = target.pixels + static_cast<std::size_t>(j) * target.width;
       for (int x = 0; x < target.width; ++x) {

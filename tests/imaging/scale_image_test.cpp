@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imaging/raster_image.h"
@@ -72,6 +73,51 @@ TEST(ScaleImageTest, SmoothAveragesFractionalCells) {
   ASSERT_TRUE(ScaleImage(*image, 2, 1, Smooth));
   EXPECT_EQ(image->row(0)[0], MakeColour(50, 0, 0));   // (2*30 + 90) / 3
   EXPECT_EQ(image->row(0)[1], MakeColour(170, 0, 0));  // (90 + 2*210) / 3
+}
+
+// Area averaging computed the plain way: every old pixel weighted by how much of it lies in the
+// new pixel's cell, in units where both grids are whole numbers.
+Colour ReferenceSmoothPixel(const RasterImage& old, int width, int height, int x, int y) {
+  const auto overlap = [](long long a0, long long a1, long long b0, long long b1) {
+    return std::max(0LL, std::min(a1, b1) - std::max(a0, b0));
+  };
+  unsigned long long sum[3] = {0, 0, 0};
+  for (int j = 0; j < old.height(); ++j) {
+    const long long wy = overlap(1LL * j * height, 1LL * (j + 1) * height, 1LL * y * old.height(),
+                                 1LL * (y + 1) * old.height());
+    if (wy == 0) continue;
+    for (int i = 0; i < old.width(); ++i) {
+      const long long wx = overlap(1LL * i * width, 1LL * (i + 1) * width, 1LL * x * old.width(),
+                                   1LL * (x + 1) * old.width());
+      const Colour c = old.row(j)[i];
+      sum[0] += wx * wy * RedOf(c);
+      sum[1] += wx * wy * GreenOf(c);
+      sum[2] += wx * wy * BlueOf(c);
+    }
+  }
+  const unsigned long long total = 1ULL * old.width() * old.height();
+  return MakeColour(static_cast<int>((sum[0] + total / 2) / total),
+                    static_cast<int>((sum[1] + total / 2) / total),
+                    static_cast<int>((sum[2] + total / 2) / total));
+}
+
+TEST(ScaleImageTest, SmoothMatchesThePlainAreaAverage) {
+  // Reductions with many whole rows per cell (past 257, too), enlargements and mixtures.
+  const struct {
+    int from_w, from_h, to_w, to_h;
+  } cases[] = {{37, 600, 5, 2}, {13, 1000, 3, 1}, {50, 40, 7, 9}, {9, 9, 20, 31}, {64, 3, 17, 5}};
+  for (const auto& c : cases) {
+    const auto source = Varied(c.from_w, c.from_h);
+    const auto scaled = ScaledCopy(*source, c.to_w, c.to_h, Smooth);
+    ASSERT_TRUE(scaled);
+    for (int y = 0; y < c.to_h; ++y) {
+      for (int x = 0; x < c.to_w; ++x) {
+        ASSERT_EQ(scaled->row(y)[x], ReferenceSmoothPixel(*source, c.to_w, c.to_h, x, y))
+            << c.from_w << "x" << c.from_h << " to " << c.to_w << "x" << c.to_h << " at " << x
+            << "," << y;
+      }
+    }
+  }
 }
 
 TEST(ScaleImageTest, RawWholeMultiplesRepeatEveryPixel) {
