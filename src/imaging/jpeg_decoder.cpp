@@ -221,15 +221,13 @@ class JpegDecoder final : public PictureDecoder {
       SetFailure(session->message[0] != '\0' ? session->message : "header not readable");
       return ProbeResult::kReject;
     }
-    width_ = static_cast<int>(session->cinfo.output_width);
-    height_ = static_cast<int>(session->cinfo.output_height);
+    SetPictureSize(static_cast<int>(session->cinfo.output_width),
+                   static_cast<int>(session->cinfo.output_height));
     const bool as_colours = kColourOutput != JCS_RGB && session->cinfo.out_color_space != JCS_CMYK;
     session_ = std::move(session);
     return as_colours ? ProbeResult::kAcceptAsColours : ProbeResult::kAccept;
   }
 
-  int PictureWidth() const override { return width_; }
-  int PictureHeight() const override { return height_; }
 
   bool Decode(DecodeBuffer buffer) override {
     if (!session_) return false;
@@ -239,7 +237,7 @@ class JpegDecoder final : public PictureDecoder {
     if (session_->failed) {
       SetFailure(session_->message);
       // A row libjpeg was writing when it failed is not trusted: everything from it on is black.
-      for (int y = session_->rows_done; y < height_; ++y) {
+      for (int y = session_->rows_done; y < PictureHeight(); ++y) {
         std::memset(buffer.top + buffer.stride * y, 0, buffer.stride);
       }
     }
@@ -251,8 +249,6 @@ class JpegDecoder final : public PictureDecoder {
 
  private:
   SessionPtr session_;
-  int width_ = 0;
-  int height_ = 0;
 };
 
 }  // namespace

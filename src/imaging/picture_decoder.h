@@ -43,8 +43,9 @@ class PictureDecoder {
   // rejection nothing is kept.
   virtual ProbeResult Probe(std::span<const unsigned char> file, const PictureLimits& limits) = 0;
 
-  virtual int PictureWidth() const = 0;
-  virtual int PictureHeight() const = 0;
+  // The size of the accepted picture, as its Probe found it.
+  int PictureWidth() const { return width_; }
+  int PictureHeight() const { return height_; }
 
   // Writes the accepted picture into the buffer; damaged data leaves the rest of it black. False
   // only when nothing of the picture could be read, so there is no picture to show. Releases the
@@ -58,10 +59,16 @@ class PictureDecoder {
   const std::string& failure_reason() const { return failure_reason_; }
 
  protected:
+  void SetPictureSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   void SetFailure(std::string reason) { failure_reason_ = std::move(reason); }
   void ClearFailure() { failure_reason_.clear(); }
 
  private:
+  int width_ = 0;
+  int height_ = 0;
   std::string failure_reason_;
 };
 

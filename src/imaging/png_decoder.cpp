@@ -137,15 +137,12 @@ class PngDecoder final : public PictureDecoder {
       SetFailure("size not allowed");
       return ProbeResult::kReject;
     }
-    width_ = static_cast<int>(session->width);
-    height_ = static_cast<int>(session->height);
+    SetPictureSize(static_cast<int>(session->width), static_cast<int>(session->height));
     with_alpha_ = (session->colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     session_ = std::move(session);
     return with_alpha_ ? ProbeResult::kAcceptWithAlpha : ProbeResult::kAccept;
   }
 
-  int PictureWidth() const override { return width_; }
-  int PictureHeight() const override { return height_; }
 
   bool Decode(DecodeBuffer buffer) override {
     if (!session_) return false;
@@ -160,8 +157,6 @@ class PngDecoder final : public PictureDecoder {
 
  private:
   SessionPtr session_;
-  int width_ = 0;
-  int height_ = 0;
   bool with_alpha_ = false;
 };
 

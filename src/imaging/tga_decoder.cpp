@@ -72,19 +72,16 @@ class TgaDecoder final : public PictureDecoder {
     }
     // The size is not checked here: an accepted file whose size cannot be had yields none.
     file_ = file;
-    width_ = static_cast<int>(Little16(&file[12]));
-    height_ = static_cast<int>(Little16(&file[14]));
+    SetPictureSize(static_cast<int>(Little16(&file[12])), static_cast<int>(Little16(&file[14])));
     return ProbeResult::kAccept;
   }
 
-  int PictureWidth() const override { return width_; }
-  int PictureHeight() const override { return height_; }
 
   bool Decode(DecodeBuffer buffer) override {
     if (file_.empty()) return false;
     const int type = file_[2];
     const int depth = file_[16];
-    PixelPlacer placer(buffer, width_, height_, (file_[17] & kTopFirst) != 0);
+    PixelPlacer placer(buffer, PictureWidth(), PictureHeight(), (file_[17] & kTopFirst) != 0);
     // Pixel data follows the ID field and any colour map, whose entries take their size in bits
     // rounded up to whole bytes. The map is never used.
     const std::size_t map_bytes = std::size_t{Little16(&file_[5])} * ((file_[7] + 7u) / 8u);
@@ -130,8 +127,6 @@ class TgaDecoder final : public PictureDecoder {
 
  private:
   std::span<const unsigned char> file_;
-  int width_ = 0;
-  int height_ = 0;
 };
 
 }  // namespace

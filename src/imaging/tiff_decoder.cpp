@@ -135,19 +135,17 @@ class TiffDecoder final : public PictureDecoder {
       SetFailure("size " + std::to_string(width) + "x" + std::to_string(height) + " not allowed");
       return ProbeResult::kReject;
     }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
+    SetPictureSize(static_cast<int>(width), static_cast<int>(height));
     session_ = std::move(session);
     // The raster's values are R | G << 8 | B << 16 | A << 24: Colours once alpha is cleared.
     return ProbeResult::kAcceptAsColours;
   }
 
-  int PictureWidth() const override { return width_; }
-  int PictureHeight() const override { return height_; }
 
   bool Decode(DecodeBuffer buffer) override {
     if (!session_) return false;
-    const std::size_t row_bytes = static_cast<std::size_t>(width_) * 4;
+    const int width = PictureWidth(), height = PictureHeight();
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     if (buffer.stride != row_bytes) {
       Release();
       return false;
@@ -155,8 +153,8 @@ class TiffDecoder final : public PictureDecoder {
     // The buffer is exactly a width x height raster of 32-bit values, aligned for them.
     auto* raster = reinterpret_cast<std::uint32_t*>(buffer.top);
     session_->message.clear();
-    const int read = TIFFReadRGBAImage(session_->tiff, static_cast<std::uint32_t>(width_),
-                                       static_cast<std::uint32_t>(height_), raster, 0);
+    const int read = TIFFReadRGBAImage(session_->tiff, static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height), raster, 0);
     if (!session_->message.empty()) SetFailure(session_->message);
     Release();
     if (read == 0) {
@@ -166,10 +164,10 @@ class TiffDecoder final : public PictureDecoder {
     }
     // The raster holds the bottom row first and alpha in the top byte; the buffer wants the top
     // row first and finished Colours.
-    for (int y = 0, other = height_ - 1; y <= other; ++y, --other) {
-      std::uint32_t* upper = raster + static_cast<std::size_t>(width_) * y;
-      std::uint32_t* lower = raster + static_cast<std::size_t>(width_) * other;
-      for (int x = 0; x < width_; ++x) {
+    for (int y = 0, other = height - 1; y <= other; ++y, --other) {
+      std::uint32_t* upper = raster + static_cast<std::size_t>(width) * y;
+      std::uint32_t* lower = raster + static_cast<std::size_t>(width) * other;
+      for (int x = 0; x < width; ++x) {
         const std::uint32_t value = upper[x];
         upper[x] = lower[x] & 0x00FFFFFFu;
         lower[x] = value & 0x00FFFFFFu;
@@ -182,8 +180,6 @@ class TiffDecoder final : public PictureDecoder {
 
  private:
   std::unique_ptr<TiffSession> session_;
-  int width_ = 0;
-  int height_ = 0;
 };
 
 }  // namespace
