@@ -177,18 +177,9 @@ bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
 std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
                                                        std::span<const int> widths, int height,
                                                        int scale_mode) {
+  // At the image's own size both resamplings give back every pixel unchanged, so no width
+  // needs a case of its own.
   std::vector<std::unique_ptr<RasterImage>> copies(widths.size());
-  if (std::find_if(widths.begin(), widths.end(), [&](int width) {
-        return width == image.width() && height == image.height();
-      }) != widths.end()) {
-    // A copy at the image's own size is the image, untouched, whatever the mode.
-    for (std::size_t k = 0; k < widths.size(); ++k) {
-      copies[k] = widths[k] == image.width() && height == image.height()
-                      ? CloneImage(image)
-                      : ScaledCopy(image, widths[k], height, scale_mode);
-    }
-    return copies;
-  }
   auto stores = Resample(image, widths, height, scale_mode);
   for (std::size_t k = 0; k < widths.size(); ++k) {
     if (stores[k]) copies[k] = RasterImage::Adopt(widths[k], height, std::move(stores[k]));

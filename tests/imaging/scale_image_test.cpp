@@ -31,6 +31,7 @@ TEST(ScaleImageTest, SameSizeLeavesPixelsUntouchedInBothModes) {
     EXPECT_TRUE(ScaleImage(*image, 17, 9, mode));
     EXPECT_EQ(image->pixels(), store);
     EXPECT_EQ(Pixels(*image), before);
+    EXPECT_EQ(Pixels(*ScaledCopy(*image, 17, 9, mode)), before);
   }
 }
 
