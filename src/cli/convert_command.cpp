@@ -91,7 +91,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     state.RunAutoPalette(options.auto_palette == 1 ? AutoPaletteChoice::kFirstMethod
                                                    : AutoPaletteChoice::kSecondMethod);
   }
-  state.RefreshPreview();
+  // Every step above that changed something ended in a refresh at the strength, as in the window.
   if (state.remapped() == nullptr || !errors.empty()) {
     errors.PrintTo(err);
     return 1;
