@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, ListsAndCheckBoxReachTheirOperations) {
   auto* smooth = Find<QCheckBox>("smoothScaling");
 
   QTest::keyClick(modes, Qt::Key_Up);  // Mode 1
-  EXPECT_EQ(window_.state().mode_index(), 1);
+  EXPECT_EQ(window_.state().mode().number, 1);
   EXPECT_EQ(window_.state().working()->width(), 320);
   modes->setCurrentIndex(0);
   EXPECT_EQ(window_.state().mode().number, 0);
