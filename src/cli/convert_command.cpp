@@ -19,24 +19,26 @@
 namespace zarbex {
 namespace {
 
-// The reasons ReportError gives, kept for the error stream.
+// The reasons ReportError gives, with their details, kept for the error stream: one line each,
+// the detail on a line of its own after it.
 class ErrorCollector {
  public:
   ErrorCollector()
-      : previous_(SetErrorHandler([this](const std::string& message) {
+      : previous_(SetErrorHandler([this](const std::string& message, const std::string& detail) {
           const std::string prefix = ErrorMessageText("");
-          reasons_.push_back(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size())
-                                                           : message);
+          lines_.push_back(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size())
+                                                         : message);
+          if (!detail.empty()) lines_.push_back(detail);
         })) {}
   ~ErrorCollector() { SetErrorHandler(std::move(previous_)); }
-  bool empty() const { return reasons_.empty(); }
+  bool empty() const { return lines_.empty(); }
   void PrintTo(std::ostream& err) const {
-    for (const std::string& reason : reasons_) err << "zarbex-convert: " << reason << '\n';
+    for (const std::string& line : lines_) err << "zarbex-convert: " << line << '\n';
   }
 
  private:
   ErrorHandler previous_;
-  std::vector<std::string> reasons_;
+  std::vector<std::string> lines_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "convert/boot_disc.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"

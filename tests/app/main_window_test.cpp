@@ -22,6 +22,7 @@
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
 

@@ -8,6 +8,7 @@
 
 #include "convert/dfs_reader.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "support/temp_dir.h"
 
 namespace zarbex {

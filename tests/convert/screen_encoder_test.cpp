@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "support/temp_dir.h"
 
 #if defined(__unix__) || defined(__APPLE__)
