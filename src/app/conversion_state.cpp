@@ -74,6 +74,18 @@ void ConversionState::SetSmoothScaling(bool smooth) {
   RunFrom(Stage::kView);
 }
 
+void ConversionState::SetScanOrder(ScanOrder scan) {
+  if (scan == settings_.scan) return;
+  settings_.scan = scan;
+  RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetColourMatch(ColourMatch match) {
+  if (match == settings_.match) return;
+  settings_.match = match;
+  RunFrom(Stage::kRemap);
+}
+
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   if (slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.palette.Set(settings_.mode, slot, colour);
@@ -84,7 +96,8 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!picture_) return;
   if (source_view_) {
     AutoPalette(*source_view_, settings_.mode,
-                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette);
+                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette,
+                settings_.distance());
   }
   RunFrom(Stage::kRemap);
 }

@@ -33,6 +33,8 @@ class ConversionState {
   void SelectMode(int mode);
   void SelectMethod(int method);
   void SetSmoothScaling(bool smooth);
+  void SetScanOrder(ScanOrder scan);
+  void SetColourMatch(ColourMatch match);
   void SetPaletteSlot(int slot, Colour colour);
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();

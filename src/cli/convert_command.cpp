@@ -72,7 +72,8 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   ConversionSettings settings = options.settings;
   const ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
   if (options.auto_palette != 0 && scaled.view) {
-    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette);
+    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
+                settings.distance());
   }
   const auto remapped = scaled.working ? RemapWorking(*scaled.working, settings) : nullptr;
   if (!remapped || !errors.empty()) {

@@ -101,6 +101,25 @@ const std::vector<OptionSpec>& OptionTable() {
          o.settings.strength = *number;
          return "";
        }},
+      {"--serpentine", nullptr,
+       "scan every other row right to left (error-diffusion methods)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.scan = ScanOrder::kSerpentine;
+         return "";
+       }},
+      {"--colour-match", "NAME",
+       "classic (default: nearest by RGB distance) or perceptual (nearest by OKLab distance, "
+       "error spread in linear light)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value == "classic") {
+           o.settings.match = ColourMatch::kClassic;
+         } else if (value == "perceptual") {
+           o.settings.match = ColourMatch::kPerceptual;
+         } else {
+           return "--colour-match must be classic or perceptual, not '" + value + "'";
+         }
+         return "";
+       }},
       {"--raw-scaling", nullptr, "nearest-neighbour scaling instead of smooth",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.settings.smooth_scaling = false;

@@ -102,6 +102,38 @@ TEST_F(ConvertCommandTest, AutoPaletteMatchesTheButton) {
   EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
 }
 
+// Every method of the table is reachable by its name, with the scan order and the colour
+// matching, and the perceptual matching chooses the automatic palette too.
+TEST_F(ConvertCommandTest, EveryMethodScanAndMatchReachTheEngine) {
+  const PaletteTable palette = DefaultPaletteTable();
+  for (const DitherMethodEntry& method : MethodTable) {
+    for (bool serpentine : {false, true}) {
+      for (bool perceptual : {false, true}) {
+        std::vector<std::string> arguments = {input_, (dir_ / "m.scr").string(), "--mode=1",
+                                              "--strength=80", "--dither", method.name};
+        if (serpentine) arguments.push_back("--serpentine");
+        if (perceptual) arguments.push_back("--colour-match=perceptual");
+        ASSERT_EQ(Run(arguments), 0) << err_.str();
+        const RemapOptions options{serpentine ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight,
+                                   ColourDistance(perceptual ? ColourMatch::kPerceptual
+                                                             : ColourMatch::kClassic)};
+        const auto remapped = RemapImage(*ScaledCopy(*picture_, 320, 256, Smooth), 1,
+                                         method.code, 80, palette, options);
+        EXPECT_EQ(ReadBytes(dir_ / "m.scr"), *EncodeBBCScreen(*remapped, 1, palette))
+            << method.name << serpentine << perceptual;
+      }
+    }
+  }
+  ASSERT_EQ(Run({input_, (dir_ / "a.scr").string(), "--mode", "5", "--auto-palette", "1",
+                 "--colour-match", "perceptual", "--print-palette"}),
+            0);
+  PaletteTable expected = DefaultPaletteTable();
+  AutoPalette(*ScaledCopy(*picture_, 320, 256, Smooth), 5, 0, expected,
+              ColourDistance(ColourMatch::kPerceptual));
+  const PaletteTable::Row& row = expected.RowOf(5);
+  EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
+}
+
 TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
   const std::string output = (dir_ / "never.scr").string();
   const std::vector<std::vector<std::string>> cases = {
@@ -121,6 +153,8 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--preview=" + output + ".inf"},
       {input_, "--disc", output + ".ssd", "--preview", output + ".ssd"},
       {input_, output, "--raw-scaling=yes"},
+      {input_, output, "--serpentine=yes"},
+      {input_, output, "--colour-match", "lab"},
       {input_, output, "--frobnicate"},
       {input_, "--mode", "1"},
       {"--disc", output},
