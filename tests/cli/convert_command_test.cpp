@@ -205,7 +205,7 @@ TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
 TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   const ParsedOptions parsed = ParseConvertOptions({"--mode", "8", "--", "-in.png", "--out"});
   EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.input, "-in.png");
+  EXPECT_EQ(parsed.options.inputs, std::vector<std::string>{"-in.png"});
   EXPECT_EQ(parsed.options.output, "--out");
   EXPECT_EQ(parsed.options.settings.mode, 8);
   EXPECT_EQ(Run({"--help"}), 0);
