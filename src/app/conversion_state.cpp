@@ -5,6 +5,7 @@
 #include "convert/boot_disc.h"
 #include "convert/file_name.h"
 #include "convert/report_error.h"
+#include "convert/screen_decoder.h"
 #include "imaging/load_picture.h"
 
 namespace zarbex {
@@ -48,13 +49,22 @@ void ConversionState::OpenPicture(const std::string& path) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
     return;
   }
+  TakePicture(std::move(picture), FileNamePart(path));
+}
+
+void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture,
+                                  const std::string& name) {
+  if (!picture) return;
   picture_ = std::move(picture);
-  view_.SetSourceCaption("Source Image: " + FileNamePart(path) + " (" +
-                         std::to_string(picture_->width()) + " x " +
-                         std::to_string(picture_->height()) + " pixels)");
+  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
+                         " x " + std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
   RunFrom(Stage::kView);
+}
+
+void ConversionState::OpenScreenDump(const std::string& path, int mode) {
+  TakePicture(LoadBBCScreen(path, mode, settings_.palette), FileNamePart(path));
 }
 
 void ConversionState::SelectMode(int mode) {
