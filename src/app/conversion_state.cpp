@@ -49,6 +49,7 @@ void ConversionState::OpenPicture(const std::string& path) {
     return;
   }
   picture_ = std::move(picture);
+  picture_path_ = path;
   view_.SetSourceCaption("Source Image: " + FileNamePart(path) + " (" +
                          std::to_string(picture_->width()) + " x " +
                          std::to_string(picture_->height()) + " pixels)");
@@ -96,11 +97,16 @@ void ConversionState::ResetCurrentPalette() {
 }
 
 void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path);
+  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {
-  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path);
+  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+}
+
+std::span<const std::string> ConversionState::Sources() const {
+  if (picture_path_.empty()) return {};
+  return {&picture_path_, 1};
 }
 
 }  // namespace zarbex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/conversion_view.h"
@@ -36,7 +37,8 @@ class ConversionState {
   void SetPaletteSlot(int slot, Colour colour);
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
-  // Saves the last remapped image; does nothing (asks nothing) when there is none.
+  // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
+  // save replaces the file of the picture it was made from.
   void SaveScreen(const SavePathRequester& ask_path);
   // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
   bool SaveDiscImage(const SavePathRequester& ask_path);
@@ -49,6 +51,8 @@ class ConversionState {
   int method() const { return settings_.method; }
   bool smooth_scaling() const { return settings_.smooth_scaling; }
 
+  // The file of the last picture opened, which the images were made from; empty before one.
+  const std::string& picture_path() const { return picture_path_; }
   const RasterImage* picture() const { return picture_.get(); }
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
@@ -59,9 +63,12 @@ class ConversionState {
   // Reruns the stages from `first` on. The stages that scale the picture need one: without it
   // nothing runs, the settings alone having changed.
   void RunFrom(Stage first);
+  // The files a save must not replace: the picture's own.
+  std::span<const std::string> Sources() const;
 
   ConversionView& view_;
   ConversionSettings settings_;
+  std::string picture_path_;
   std::unique_ptr<RasterImage> picture_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;

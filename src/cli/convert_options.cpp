@@ -175,14 +175,6 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
   options.input = files[0];
   if (files.size() == 2) options.output = files[1];
-  // The disc would silently replace the dump it was made with.
-  if (options.output == options.disc_path) return "OUTPUT and --disc must name different files";
-  // Nor may the preview replace any file the conversion writes.
-  if (!options.preview_path.empty() &&
-      (options.preview_path == options.output || options.preview_path == options.disc_path ||
-       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
-    return "--preview must name a file of its own";
-  }
   if (options.palette && options.auto_palette != 0) {
     return "--palette and --auto-palette cannot be used together";
   }
