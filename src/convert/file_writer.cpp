@@ -44,11 +44,6 @@ std::string TemporaryName() {
   return name + ".tmp";
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::string folder = fs::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
-
 #ifdef ZARBEX_POSIX_FILES
 
 // The lock is taken on the folder rather than on a lock file: it leaves nothing behind in the

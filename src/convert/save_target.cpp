@@ -33,11 +33,6 @@ bool Refused(std::string* why, const std::string& reason) {
   return false;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::string folder = fs::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
-
 // In a folder anybody may write that has the sticky bit (such as /tmp), another user could plant
 // a link pointing at any file of ours; like the system's protected links, such a link is
 // followed only when it is the user's own or the folder owner's.
@@ -115,5 +110,10 @@ std::optional<std::string> ResolveSaveTarget(const std::string& path, std::strin
 }
 
 #endif
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
 
 }  // namespace zarbex

@@ -14,4 +14,7 @@ namespace zarbex {
 // a chain of links too long, or a name the system refuses.
 std::optional<std::string> ResolveSaveTarget(const std::string& path, std::string* why);
 
+// The folder that holds path: "." for a bare file name.
+std::string FolderOf(const std::string& path);
+
 }  // namespace zarbex
