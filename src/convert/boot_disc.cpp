@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "convert/bbc_name.h"
+#include "convert/colour_distance.h"
 #include "convert/disc_image.h"
 #include "convert/file_identity.h"
 #include "convert/file_name.h"

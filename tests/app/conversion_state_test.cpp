@@ -14,6 +14,7 @@
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -71,18 +72,14 @@ class ConversionStateTest : public testing::Test {
   void SetUp() override {
     RegisterPictureDecoders();
     TakeReportedErrors();
-    dir_ = fs::temp_directory_path() /
-           ("zarbex_state_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string WritePicture(const std::string& name, const RasterImage& image) {
     return testing_support::WritePngFile(dir_, name, image);
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   RecordingView view_;
 };
 

@@ -151,8 +151,10 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(modes->currentText(), "Mode 2");
   EXPECT_FALSE(modes->isEditable());
   const auto* methods = Find<QComboBox>("methodList");
-  EXPECT_EQ(methods->count(), 4);
-  EXPECT_EQ(methods->itemText(3), "Sierra 2 4A");
+  // The original four first, in their order; later methods follow them.
+  ASSERT_EQ(methods->count(), static_cast<int>(MethodTable.size()));
+  const char* first_four[] = {"None", "Simple", "Floyd-Steinberg", "Sierra 2 4A"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(methods->itemText(i), first_four[i]);
   EXPECT_EQ(methods->currentText(), "None");
   EXPECT_FALSE(methods->isEditable());
   const auto* strength = Find<QSlider>("strength");

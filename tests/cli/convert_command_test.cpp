@@ -18,6 +18,7 @@
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -32,10 +33,6 @@ std::vector<unsigned char> ReadBytes(const fs::path& path) {
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zarbex_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     picture_ = CreateBlankImage(123, 77);
     for (int y = 0; y < 77; ++y) {
       for (int x = 0; x < 123; ++x) picture_->row(y)[x] = MakeColour(2 * x, 3 * y, (x ^ y) * 2 & 255);
@@ -45,7 +42,6 @@ class ConvertCommandTest : public ::testing::Test {
     std::ofstream(input_, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int Run(const std::vector<std::string>& arguments) {
     out_.str("");
@@ -53,7 +49,8 @@ class ConvertCommandTest : public ::testing::Test {
     return RunConvert(arguments, out_, err_);
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   std::string input_;
   std::unique_ptr<RasterImage> picture_;
   std::ostringstream out_, err_;
