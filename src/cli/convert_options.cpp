@@ -313,14 +313,6 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
   options.inputs = {files[0]};
   if (files.size() == 2) options.output = files[1];
-  // The disc would silently replace the dump it was made with.
-  if (options.output == options.disc_path) return "OUTPUT and --disc must name different files";
-  // Nor may the preview replace any file the conversion writes.
-  if (!options.preview_path.empty() &&
-      (options.preview_path == options.output || options.preview_path == options.disc_path ||
-       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
-    return "--preview must name a file of its own";
-  }
   return CompletePalette(options);
 }
 

@@ -382,5 +382,38 @@ TEST_F(ConversionStateTest, AScreenDumpIsTheSourcePictureAndConvertsBackToItself
   EXPECT_EQ(state.picture(), picture);
 }
 
+// The picture's own file is never a save's target, under any of its names; a failed open of
+// another file leaves the earlier picture's file protected, since the images came from it.
+TEST_F(ConversionStateTest, SavesNeverReplaceThePicturesOwnFile) {
+  ConversionState state(view_);
+  const std::string picture = WritePicture("p.png", *Gradient(90, 70));
+  state.OpenPicture(picture);
+  EXPECT_EQ(state.picture_path(), picture);
+  const std::string damaged = (dir_ / "damaged.png").string();
+  std::ofstream(damaged) << "not a picture";
+  state.OpenPicture(damaged);
+  TakeReportedErrors();
+  const std::string link = (dir_ / "link.png").string();
+  fs::create_symlink(picture, link);
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = read(picture);
+
+  state.SaveScreen([&] { return picture; });
+  EXPECT_FALSE(state.SaveDiscImage([&] { return link; }));
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to replace the picture being converted (" + picture +
+                                  ") in WriteBBCScreen()."),
+                 "it is the same file as the picture " + picture},
+                {ErrorMessageText("Unable to replace the picture being converted (" + link +
+                                  ") in WriteBootDisc()."),
+                 "it is the same file as the picture " + picture}}));
+  EXPECT_EQ(read(picture), before);
+  EXPECT_FALSE(fs::exists(picture + ".inf"));
+}
+
 }  // namespace
 }  // namespace zarbex
