@@ -26,8 +26,9 @@ bool PlausibleHeader(std::span<const unsigned char> file) {
          (depth == 15 || depth == 16 || depth == 24 || depth == 32);
 }
 
-// Walks the stored pixels in order and places them in the buffer rows: stored row i is buffer
-// row i when the file says top first, otherwise buffer row height - 1 - i.
+// Walks the stored pixels in order and places them in the buffer rows as finished Colours:
+// stored row i is buffer row i when the file says top first, otherwise buffer row
+// height - 1 - i.
 class PixelPlacer {
  public:
   PixelPlacer(DecodeBuffer buffer, int width, int height, bool top_first)
@@ -40,10 +41,8 @@ class PixelPlacer {
 
   void Put(unsigned char blue, unsigned char green, unsigned char red) {
     const int row = top_first_ ? stored_row_ : height_ - 1 - stored_row_;
-    unsigned char* out = buffer_.top + buffer_.stride * row + 3 * static_cast<std::size_t>(column_);
-    out[0] = blue;
-    out[1] = green;
-    out[2] = red;
+    auto* out = reinterpret_cast<Colour*>(buffer_.top + buffer_.stride * row);
+    out[column_] = MakeColour(red, green, blue);
     if (++column_ == width_) {
       column_ = 0;
       ++stored_row_;
@@ -74,7 +73,7 @@ void PutValue(PixelPlacer& placer, const unsigned char* p, int depth) {
 class TgaSession final : public DecodeSession {
  public:
   TgaSession(std::span<const unsigned char> file, int width, int height)
-      : DecodeSession(width, height, SampleLayout::kBgr), file_(file) {}
+      : DecodeSession(width, height, SampleLayout::kColours), file_(file) {}
 
   // A file cut short keeps the pixels before the cut, even when that is none of them.
   bool Decode(DecodeBuffer buffer) override {
