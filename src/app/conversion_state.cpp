@@ -13,7 +13,10 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
   if (first <= Stage::kWorking) {
-    if (!picture_) return;
+    if (!picture_) {
+      view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+      return;
+    }
     const bool with_view = first <= Stage::kView;
     ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
     if (with_view) {
@@ -42,19 +45,21 @@ void ConversionState::RefreshPreview() {
   preview_ = std::move(preview);
 }
 
-void ConversionState::OpenPicture(const std::string& path) {
+bool ConversionState::OpenPicture(const std::string& path) {
   auto picture = LoadPicture(path);
   if (!picture) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
-    return;
+    return false;
   }
   picture_ = std::move(picture);
+  picture_path_ = path;
   view_.SetSourceCaption("Source Image: " + FileNamePart(path) + " (" +
                          std::to_string(picture_->width()) + " x " +
                          std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
   RunFrom(Stage::kView);
+  return true;
 }
 
 void ConversionState::SelectMode(int mode) {
@@ -95,8 +100,8 @@ void ConversionState::ResetCurrentPalette() {
   RunFrom(Stage::kRemap);
 }
 
-void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path);
+bool ConversionState::SaveScreen(const SavePathRequester& ask_path) {
+  return SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path);
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {

@@ -27,8 +27,9 @@ class ConversionState {
 
   bool HasPicture() const { return picture_ != nullptr; }
 
-  // A picture that cannot be loaded is reported and leaves the state exactly as it was.
-  void OpenPicture(const std::string& path);
+  // A picture that cannot be loaded is reported and leaves the state exactly as it was; the
+  // result says whether the picture was loaded.
+  bool OpenPicture(const std::string& path);
   // A mode number (0, 1, 2, 4, 5 or 8) and a DitherMethod code; others are ignored.
   void SelectMode(int mode);
   void SelectMethod(int method);
@@ -36,8 +37,9 @@ class ConversionState {
   void SetPaletteSlot(int slot, Colour colour);
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
-  // Saves the last remapped image; does nothing (asks nothing) when there is none.
-  void SaveScreen(const SavePathRequester& ask_path);
+  // Saves the last remapped image; does nothing (asks nothing) when there is none. Whether the
+  // screen and its catalogue file were written.
+  bool SaveScreen(const SavePathRequester& ask_path);
   // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
   bool SaveDiscImage(const SavePathRequester& ask_path);
   // Remaps the working copy at the view's strength and shows the preview.
@@ -50,6 +52,8 @@ class ConversionState {
   bool smooth_scaling() const { return settings_.smooth_scaling; }
 
   const RasterImage* picture() const { return picture_.get(); }
+  // The path the picture was loaded from; empty before the first picture.
+  const std::string& picture_path() const { return picture_path_; }
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
   const RasterImage* remapped() const { return remapped_.get(); }
@@ -57,12 +61,13 @@ class ConversionState {
 
  private:
   // Reruns the stages from `first` on. The stages that scale the picture need one: without it
-  // nothing runs, the settings alone having changed.
+  // nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
 
   ConversionView& view_;
   ConversionSettings settings_;
   std::unique_ptr<RasterImage> picture_;
+  std::string picture_path_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;
   std::unique_ptr<RasterImage> remapped_;

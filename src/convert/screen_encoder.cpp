@@ -146,12 +146,12 @@ bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& pale
   return true;
 }
 
-void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
+bool SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
                    const SavePathRequester& ask_path) {
-  if (image == nullptr || !ask_path) return;
+  if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
-  if (path.empty()) return;
-  WriteBBCScreen(*image, mode, palette, path);
+  if (path.empty()) return false;
+  return WriteBBCScreen(*image, mode, palette, path);
 }
 
 }  // namespace zarbex

@@ -39,8 +39,9 @@ bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& pale
 using SavePathRequester = std::function<std::string()>;
 
 // Does nothing without an image (no question is asked); otherwise asks for a path and writes
-// the screen there. A cancelled question writes and reports nothing.
-void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
+// the screen there. A cancelled question writes and reports nothing. Whether both files were
+// written.
+bool SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
                    const SavePathRequester& ask_path);
 
 }  // namespace zarbex
