@@ -1,7 +1,6 @@
 // The main window: controls, menus, their events, and the view of the conversion state.
 #include "app/main_window.h"
 
-#include <QActionEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -173,7 +172,9 @@ void MainWindow::CreateActions() {
   status_ = new QLabel(menuBar());
   status_->setObjectName("status");
   status_->setContentsMargins(0, 0, 6, 0);
-  status_->setMaximumWidth(kStatusWidth);
+  status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The menu bar sizes its corner once, so the room is kept from the start.
+  status_->setFixedWidth(kStatusWidth);
   menuBar()->setCornerWidget(status_, Qt::TopRightCorner);
 }
 
@@ -523,6 +524,11 @@ void MainWindow::ShowZoomView() {
   if (!zoom_view_) {
     zoom_view_ = new ZoomView(this);
     zoom_view_->setObjectName("zoomView");
+    if (const QScreen* on = screen()) {
+      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      zoom_view_->setGeometry(
+          PlaceOnScreen(zoom_view_->size(), QMargins(0, title, 0, 0), on->availableGeometry()));
+    }
   }
   zoom_view_->show();
   zoom_view_->raise();

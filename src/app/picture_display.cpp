@@ -36,24 +36,30 @@ void PictureDisplay::paintEvent(QPaintEvent* event) {
   // column; and at some device pixel ratios it smooths. The exposed part is expanded here in
   // whole device pixels instead: device pixel d shows image pixel d * width / device width.
   const qreal ratio = devicePixelRatioF();
-  const int device_width = qRound(shown_.width() * ratio);
-  const int device_height = qRound(shown_.height() * ratio);
-  const int left = std::max(0, static_cast<int>(std::floor((exposed.left() - area.left()) * ratio)));
-  const int top = std::max(0, static_cast<int>(std::floor((exposed.top() - area.top()) * ratio)));
-  const int right = std::min(device_width,
-                             static_cast<int>(std::ceil((exposed.right() + 1 - area.left()) * ratio)));
-  const int bottom = std::min(device_height,
-                              static_cast<int>(std::ceil((exposed.bottom() + 1 - area.top()) * ratio)));
+  const QSize device(qRound(shown_.width() * ratio), qRound(shown_.height() * ratio));
+  const auto first = [ratio](int from) {
+    return std::max(0, static_cast<int>(std::floor(from * ratio)));
+  };
+  const auto end = [ratio](int to, int limit) {
+    return std::min(limit, static_cast<int>(std::ceil(to * ratio)));
+  };
+  const int left = first(exposed.left() - area.left());
+  const int top = first(exposed.top() - area.top());
+  const int right = end(exposed.right() + 1 - area.left(), device.width());
+  const int bottom = end(exposed.bottom() + 1 - area.top(), device.height());
   if (left >= right || top >= bottom) return;
   QImage part(right - left, bottom - top, QImage::Format_RGB32);
   if (part.isNull()) return;
+  const auto source = [](int d, int image_size, int device_size) {
+    return static_cast<int>(static_cast<long long>(d) * image_size / device_size);
+  };
   std::vector<int> columns(right - left);
   for (int x = left; x < right; ++x) {
-    columns[x - left] = static_cast<int>(static_cast<long long>(x) * image_.width() / device_width);
+    columns[x - left] = source(x, image_.width(), device.width());
   }
   for (int y = top; y < bottom; ++y) {
     const auto* from = reinterpret_cast<const QRgb*>(
-        image_.constScanLine(static_cast<int>(static_cast<long long>(y) * image_.height() / device_height)));
+        image_.constScanLine(source(y, image_.height(), device.height())));
     auto* to = reinterpret_cast<QRgb*>(part.scanLine(y - top));
     for (std::size_t i = 0; i < columns.size(); ++i) to[i] = from[columns[i]];
   }

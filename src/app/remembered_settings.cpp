@@ -2,6 +2,7 @@
 #include "app/remembered_settings.h"
 
 #include <QFileInfo>
+#include <type_traits>
 
 namespace zarbex {
 namespace {

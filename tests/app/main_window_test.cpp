@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "app/colour_swatch.h"
+#include "app/painted_pixels.h"
 #include "app/picture_display.h"
 #include "app/qt_print.h"
 #include "app/qt_image.h"
@@ -417,7 +418,8 @@ TEST_F(MainWindowTest, OpeningShowsTheCaptionTheSourceAndThePreview) {
   EXPECT_EQ(open_asked_, 1);
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
             "Source Image: gradient.png (200 x 150 pixels)");
-  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")), ToQImage(*ScaledCopy(*picture_, 320, 256, Smooth)));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
+            ToQImage(*ScaledCopy(*picture_, 320, 256, Smooth)));
   EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(50));
   EXPECT_EQ(window_.refreshes, 1);
 }
@@ -454,7 +456,8 @@ TEST_F(MainWindowTest, ListsAndCheckBoxReachTheirOperations) {
 
   smooth->click();
   EXPECT_FALSE(window_.state().smooth_scaling());
-  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")), ToQImage(*ScaledCopy(*picture_, 320, 256, Raw)));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
+            ToQImage(*ScaledCopy(*picture_, 320, 256, Raw)));
   EXPECT_EQ(window_.refreshes, 5);
   // The caption names the picture still.
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
@@ -758,16 +761,6 @@ TEST_F(MainWindowTest, NoEventIsLostAfterAStrengthChange) {
   QTest::keyClick(strength, Qt::Key_Right);
   EXPECT_TRUE(window_.close());
   EXPECT_FALSE(window_.isVisible());
-}
-
-// What a widget paints on a device of the given pixel ratio, in device pixels.
-QImage Painted(QWidget* widget, qreal ratio) {
-  QImage device((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_RGB32);
-  device.setDevicePixelRatio(ratio);
-  device.fill(Qt::magenta);
-  widget->render(&device);
-  device.setDevicePixelRatio(1);
-  return device;
 }
 
 TEST_F(MainWindowTest, UnusedSwatchesShowNoColour) {

@@ -96,7 +96,11 @@ TEST(PickColourTest, TheKeyboardMovesFromTheCurrentColourAndChoosesOrDismisses) 
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     AnswerNextModal([&c](QWidget* modal) {
-      for (Qt::Key key : c.keys) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, key);
+      // Keys go where the keyboard is: the highlighted swatch.
+      for (Qt::Key key : c.keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : modal, key);
+      }
     });
     EXPECT_EQ(PickColour(nullptr, c.current, QPoint(20, 20)), c.chosen);
   }

@@ -43,7 +43,9 @@ TEST(SuggestedSaveNameTest, DropsOnlyTheLastExtension) {
       {"relative/Tree House.TIFF", "Tree House"},
       {"", ""},
   };
-  for (const auto& [path, name] : cases) EXPECT_EQ(SuggestedSaveName(path), name) << path.toStdString();
+  for (const auto& [path, name] : cases) {
+    EXPECT_EQ(SuggestedSaveName(path), name) << path.toStdString();
+  }
 }
 
 TEST_F(RememberedSettingsTest, KeepsWhatIsStoredAndOnlyThat) {

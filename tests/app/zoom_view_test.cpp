@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/painted_pixels.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "convert/screen_mode.h"
@@ -43,16 +44,6 @@ QImage AsTheMachineShowsIt(const RasterImage& image, int units) {
     }
   }
   return out;
-}
-
-// What the widget paints on a device of the given pixel ratio, in device pixels.
-QImage Painted(QWidget* widget, qreal ratio) {
-  QImage device((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_RGB32);
-  device.setDevicePixelRatio(ratio);
-  device.fill(Qt::magenta);
-  widget->render(&device);
-  device.setDevicePixelRatio(1);
-  return device;
 }
 
 TEST(ZoomViewTest, ShowsEveryModeInTheMachinesShapePixelForPixel) {
