@@ -127,6 +127,7 @@ MainWindow::MainWindow(QWidget* parent)
     return AskDiscPath(this, folder, name);
   };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
+  dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
 
   CreateActions();
   CreateControls();
@@ -149,6 +150,7 @@ void MainWindow::CreateActions() {
   save_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   save_disc_action_ = file->addAction("Save &Disc Image...", this, &MainWindow::SaveDiscImage);
   file->addSeparator();
+  open_screen_action_ = file->addAction("Open &BBC Screen...", this, &MainWindow::OpenScreen);
   recent_menu_ = file->addMenu("Open &Recent");
   recent_menu_->setObjectName("recentMenu");
   recent_menu_->setToolTipsVisible(true);
@@ -402,11 +404,24 @@ bool MainWindow::OpenPath(const std::string& path) {
   remembered_.set_open_folder(picture.absolutePath());
   remembered_.AddRecentFile(picture.absoluteFilePath());
   FillRecentMenu();
+  ShowOpened(picture);
+  return true;
+}
+
+void MainWindow::OpenScreen() {
+  const std::optional<ScreenDumpChoice> choice = dialogs_.ask_screen_dump();
+  if (!choice) return;
+  const RasterImage* before = state_->picture();
+  state_->OpenScreenDump(choice->path, choice->mode);
+  // A dump that could not be read leaves the earlier picture in place.
+  if (state_->picture() != before) ShowOpened(QFileInfo(PathText(choice->path)));
+}
+
+void MainWindow::ShowOpened(const QFileInfo& picture) {
   setWindowTitle(picture.fileName() + " - " + kTitle);
   source_frame_->setToolTip(picture.absoluteFilePath());
   ShowStatus({});
   UpdatePictureActions();
-  return true;
 }
 
 void MainWindow::Open() {

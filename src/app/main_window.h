@@ -14,10 +14,12 @@
 #include "app/conversion_state.h"
 #include "app/conversion_view.h"
 #include "app/remembered_settings.h"
+#include "app/screen_requester.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -47,6 +49,7 @@ struct WindowDialogs {
   std::function<std::string(const QString& folder, const QString& name)> ask_save_path;
   std::function<std::string(const QString& folder, const QString& name)> ask_disc_path;
   std::function<void()> show_about;
+  std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -74,6 +77,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_action() const { return open_action_; }
   QAction* save_action() const { return save_action_; }
   QAction* save_disc_action() const { return save_disc_action_; }
+  QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
   QAction* zoom_action() const { return zoom_action_; }
@@ -113,6 +117,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   void FitFont();
 
   void Open();
+  void OpenScreen();
+  void ShowOpened(const QFileInfo& picture);
   void Save();
   void SaveDiscImage();
   void AutoPalette();
@@ -131,6 +137,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_action_ = nullptr;
   QAction* save_action_ = nullptr;
   QAction* save_disc_action_ = nullptr;
+  QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
   QAction* zoom_action_ = nullptr;

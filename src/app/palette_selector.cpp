@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/colour_swatch.h"
+#include "convert/colour_distance.h"
 #include "convert/screen_mode.h"
 
 namespace zarbex {

@@ -59,20 +59,6 @@ inline constexpr std::array<Colour, 8> FixedColours = {
 inline constexpr std::array<const char*, 8> FixedColourNames = {
     "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
 
-// The index in FixedColours of the fixed colour nearest to c (squared RGB distance; on a tie
-// the lower index). A fixed colour gives its own index.
-constexpr int NearestFixedColour(Colour c) {
-  int best = 0, best_distance = 0;
-  for (int k = 0; k < static_cast<int>(FixedColours.size()); ++k) {
-    const int dr = RedOf(c) - RedOf(FixedColours[k]);
-    const int dg = GreenOf(c) - GreenOf(FixedColours[k]);
-    const int db = BlueOf(c) - BlueOf(FixedColours[k]);
-    const int distance = dr * dr + dg * dg + db * db;
-    if (k == 0 || distance < best_distance) best = k, best_distance = distance;
-  }
-  return best;
-}
-
 // One row of eight slots for each mode number 0..8; a mode with n colours uses slots 0..n-1.
 class PaletteTable {
  public:

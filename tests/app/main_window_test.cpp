@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -25,6 +26,8 @@
 #include <functional>
 
 #include "app/colour_swatch.h"
+#include "app/dialog_runner.h"
+#include "app/message_boxes.h"
 #include "app/painted_pixels.h"
 #include "app/picture_display.h"
 #include "app/qt_print.h"
@@ -34,6 +37,7 @@
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "convert/screen_decoder.h"
 #include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
@@ -193,8 +197,10 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(modes->currentText(), "Mode 2");
   EXPECT_FALSE(modes->isEditable());
   const auto* methods = Find<QComboBox>("methodList");
-  EXPECT_EQ(methods->count(), 4);
-  EXPECT_EQ(methods->itemText(3), "Sierra 2 4A");
+  // The original four first, in their order; later methods follow them.
+  ASSERT_EQ(methods->count(), static_cast<int>(MethodTable.size()));
+  const char* first_four[] = {"None", "Simple", "Floyd-Steinberg", "Sierra 2 4A"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(methods->itemText(i), first_four[i]);
   EXPECT_EQ(methods->currentText(), "None");
   EXPECT_FALSE(methods->isEditable());
   const auto* strength = Find<QSlider>("strength");
@@ -256,14 +262,15 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   }
   EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
-                                "Open &Recent ", "-", "E&xit Ctrl+Q", "&Zoom View ",
-                                "&About F1"}));
+                                "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
+                                "&Zoom View ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
   EXPECT_EQ(file[2], window_.save_disc_action());
-  EXPECT_EQ(file[4]->menu(), window_.recent_menu());
-  EXPECT_EQ(file[6], window_.exit_action());
+  EXPECT_EQ(file[4], window_.open_screen_action());
+  EXPECT_EQ(file[5]->menu(), window_.recent_menu());
+  EXPECT_EQ(file[7], window_.exit_action());
   // The options menu waits, unseen, until something is put in it.
   QAction* options = window_.options_menu()->menuAction();
   EXPECT_FALSE(options->isVisible());
@@ -653,6 +660,52 @@ TEST_F(MainWindowTest, ADiscThatCannotBeWrittenIsReported) {
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
+TEST_F(MainWindowTest, OpenBBCScreenShowsTheDecodedScreenAsTheSource) {
+  int asked = 0;
+  std::optional<ScreenDumpChoice> answer;
+  window_.dialogs().ask_screen_dump = [&] {
+    ++asked;
+    return answer;
+  };
+  window_.open_screen_action()->trigger();  // cancelled
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(window_.state().HasPicture());
+
+  std::string dump(20480, '\0');
+  for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i % 251);
+  const std::string path = (dir_ / "SCREEN").string();
+  std::ofstream(path, std::ios::binary) << dump;
+  answer = ScreenDumpChoice{path, 1};
+  window_.open_screen_action()->trigger();
+  ASSERT_TRUE(window_.state().HasPicture());
+  const auto decoded = DecodeBBCScreen(std::vector<unsigned char>(dump.begin(), dump.end()), 1,
+                                       window_.state().palette());
+  EXPECT_EQ(ToQImage(*window_.state().picture()), ToQImage(*decoded));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
+            ToQImage(*ScaledCopy(*decoded, 320, 256, Smooth)));
+  EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
+            "Source Image: SCREEN (320 x 256 pixels)");
+  EXPECT_EQ(Find<QComboBox>("modeList")->currentData().toInt(), 2);
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(50));
+  EXPECT_EQ(window_.windowTitle(), "SCREEN - Zarbex 0.7");
+  EXPECT_TRUE(window_.save_action()->isEnabled());
+}
+
+TEST_F(MainWindowTest, SavesRefuseTheOpenPicturesOwnFile) {
+  OpenGradient();
+  const auto size = fs::file_size(open_answer_);
+  save_answer_ = open_answer_;
+  window_.save_action()->trigger();
+  disc_answer_ = open_answer_;
+  window_.save_disc_action()->trigger();
+  const std::string reason = "Unable to replace the picture being converted (" + open_answer_;
+  EXPECT_EQ(TakeReportedErrors(),
+            (std::vector<std::string>{ErrorMessageText(reason + ") in WriteBBCScreen()."),
+                                      ErrorMessageText(reason + ") in WriteBootDisc().")}));
+  EXPECT_EQ(fs::file_size(open_answer_), size);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(MainWindowTest, AboutShowsTheAboutBox) {
   window_.about_action()->trigger();
   EXPECT_EQ(about_shown_, 1);
@@ -960,6 +1013,26 @@ TEST_F(MainWindowTest, ASaveSaysWhatItWrote) {
   EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
   OpenGradient();  // a new picture: the old news goes
   EXPECT_EQ(status->text(), "");
+}
+
+TEST_F(MainWindowTest, AFailedSaveShowsItsReasonWithTheSystemsWordsAsDetails) {
+  OpenGradient();
+  save_answer_ = (dir_ / "missing" / "SCREEN").string();
+  const ErrorHandler recorder = SetErrorHandler(ShowErrorBox);
+  QString text;
+  QString details;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    details = box->detailedText();
+    box->button(QMessageBox::Ok)->click();
+  });
+  window_.save_action()->trigger();
+  SetErrorHandler(recorder);
+  EXPECT_EQ(text, QString::fromStdString(ErrorMessageText(
+                      "Unable to create file (" + save_answer_ + ") in WriteBBCScreen().")));
+  EXPECT_EQ(details, "no such folder");
 }
 
 TEST_F(MainWindowTest, RequestersStartWhereTheUserLastWas) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "convert/colour_distance.h"
 #include "convert/dfs_reader.h"
 #include "convert/report_error.h"
 #include "support/reported_errors.h"
