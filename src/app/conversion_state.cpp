@@ -14,7 +14,10 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
   if (first <= Stage::kWorking) {
-    if (!picture_) return;
+    if (!picture_) {
+      view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+      return;
+    }
     const bool with_view = first <= Stage::kView;
     ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
     if (with_view) {
@@ -43,14 +46,15 @@ void ConversionState::RefreshPreview() {
   preview_ = std::move(preview);
 }
 
-void ConversionState::OpenPicture(const std::string& path) {
+bool ConversionState::OpenPicture(const std::string& path) {
   std::string why;
   auto picture = LoadPicture(path, {}, &why);
   if (!picture) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
-    return;
+    return false;
   }
   TakePicture(std::move(picture), FileNamePart(path), path);
+  return true;
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
@@ -120,8 +124,8 @@ void ConversionState::ResetCurrentPalette() {
   RunFrom(Stage::kRemap);
 }
 
-void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+bool ConversionState::SaveScreen(const SavePathRequester& ask_path) {
+  return SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {

@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Where the remembered folders, recent pictures and settings are kept.
+  QApplication::setOrganizationName("Zarbex");
+  QApplication::setApplicationName("Zarbex");
   // The fixed layout assumes frames whose line runs through their caption.
   QApplication::setStyle("windows");
   zarbex::RegisterPictureDecoders();
