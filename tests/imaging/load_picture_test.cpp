@@ -57,6 +57,7 @@ TEST(DecoderRegistryTest, RegistersTheFourDecodersOnceInOrder) {
 // turn away files too short to be anything, accept some corpus file, load it at the size it
 // declared, and survive every file cut short.
 TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   RegisterPictureDecoders();
   std::vector<Bytes> files;
   for (const auto& entry : testing_support::ReadCorpus()) {
@@ -97,9 +98,12 @@ struct NamedFile {
   const char* saved_as;
 };
 
+void PrintTo(const NamedFile& f, std::ostream* os) { *os << f.corpus_path << " as " << f.saved_as; }
+
 class RecognisedByContentTest : public ::testing::TestWithParam<NamedFile> {};
 
 TEST_P(RecognisedByContentTest, LoadsWhateverTheName) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const std::string original = CorpusDir() + "/" + GetParam().corpus_path;
   const auto expected = LoadPicture(original);
   ASSERT_NE(expected, nullptr);
@@ -121,6 +125,8 @@ struct BadFile {
   const char* name;
   Bytes contents;
 };
+
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
 
 class UnreadableFileTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -161,6 +167,7 @@ TEST(LoadPictureTest, ThirdByteTwoIsTakenForTarga) {
 }
 
 TEST(LoadPictureTest, GreyscaleJpegHasEqualChannels) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const auto image = LoadPicture(CorpusDir() + "/jpeg/generated/grey_baseline.jpg");
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(std::all_of(image->pixels(), image->pixels() + image->pixel_count(), [](Colour c) {
@@ -174,9 +181,12 @@ struct CorpusRule {
   bool loads;
 };
 
+void PrintTo(const CorpusRule& r, std::ostream* os) { *os << r.path; }
+
 class TiffRuleTest : public ::testing::TestWithParam<CorpusRule> {};
 
 TEST_P(TiffRuleTest, LoadsOrYieldsNone) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   std::string why;
   const Bytes file = ReadFile(CorpusDir() + "/" + GetParam().path);
   ASSERT_FALSE(file.empty());
@@ -197,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A picture is refused before anything is allocated for its pixels when it exceeds the limits.
 TEST(LoadPictureTest, PictureBeyondTheLimitsYieldsNone) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const Bytes file = ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png");  // 32x32
   PictureLimits limits;
   limits.max_pixels = 32 * 32;
