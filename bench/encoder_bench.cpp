@@ -6,7 +6,6 @@
 #include <string>
 
 #include "convert/auto_palette.h"
-#include "convert/report_error.h"
 #include "convert/screen_encoder.h"
 
 namespace zarbex {
@@ -46,7 +45,6 @@ void BM_WriteBBCScreen(benchmark::State& state) {
   const std::string path = (folder / "screen.scr").string();
   for (auto _ : state) benchmark::DoNotOptimize(WriteBBCScreen(*image, 2, palette, path));
   std::filesystem::remove_all(folder);
-  TakeReportedErrors();
 }
 BENCHMARK(BM_WriteBBCScreen)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# zarbex-convert on a 4000x3000 JPEG (mode 2, Floyd-Steinberg) against a bare djpeg decode of
-# the same file, plus the converter's peak memory. Run from the project root after a build.
+# zarbex-convert on a 4000x3000 JPEG in every mode (Floyd-Steinberg), and with --palette,
+# against a bare djpeg decode of the same file, plus the converter's peak memory. Run from the
+# project root after a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -23,13 +24,20 @@ best_ms() {
   echo "$best"
 }
 
-djpeg_ms=$(best_ms djpeg -dct int -outfile /dev/null "$work/photo.jpg")
-convert_ms=$(best_ms "$build/src/zarbex-convert" "$work/photo.jpg" "$work/out.scr" --mode 2 \
-  --dither floyd-steinberg --strength 100)
-peak_kb=$(/usr/bin/time -f %M "$build/src/zarbex-convert" "$work/photo.jpg" "$work/out.scr" \
-  --mode 2 --dither floyd-steinberg --strength 100 2>&1 >/dev/null | tail -n 1)
-decoded_kb=$(( 4000 * 3000 * 4 / 1024 ))
+ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
 
-echo "djpeg decode:        ${djpeg_ms} ms"
-echo "zarbex-convert:      ${convert_ms} ms  (ratio $(awk "BEGIN{printf \"%.2f\", $convert_ms/$djpeg_ms}"), target <= 1.30)"
-echo "peak memory:         ${peak_kb} KiB  (ratio to the decoded picture at 4 bytes a pixel $(awk "BEGIN{printf \"%.2f\", $peak_kb/$decoded_kb}"), target <= 1.50)"
+djpeg_ms=$(best_ms djpeg -dct int -outfile /dev/null "$work/photo.jpg")
+echo "djpeg decode:                 ${djpeg_ms} ms"
+convert=("$build/src/zarbex-convert" "$work/photo.jpg" "$work/out.scr" --dither floyd-steinberg
+         --strength 100)
+for mode in 0 1 2 4 5 8; do
+  ms=$(best_ms "${convert[@]}" --mode "$mode")
+  echo "zarbex-convert, mode $mode:     ${ms} ms  (ratio $(ratio "$ms" "$djpeg_ms"))"
+done
+ms=$(best_ms "${convert[@]}" --mode 1 --palette black,red,cyan,white)
+echo "zarbex-convert, --palette:    ${ms} ms  (ratio $(ratio "$ms" "$djpeg_ms"))"
+
+peak_kb=$(/usr/bin/time -f %M "${convert[@]}" --mode 2 2>&1 >/dev/null | tail -n 1)
+decoded_kb=$(( 4000 * 3000 * 4 / 1024 ))
+echo "peak memory, mode 2:          ${peak_kb} KiB  (ratio to the decoded picture at 4 bytes a" \
+     "pixel $(ratio "$peak_kb" "$decoded_kb"))"

@@ -47,10 +47,10 @@ void BM_RefreshPreview(benchmark::State& state) {
   conversion.OpenPicture(path);
   std::remove(path.c_str());
   conversion.SelectMode(static_cast<int>(state.range(0)));
-  conversion.SelectMethod(2);  // Floyd-Steinberg
+  conversion.SelectMethod(kDitherFloydSteinberg);
   for (auto _ : state) conversion.RefreshPreview();
 }
-BENCHMARK(BM_RefreshPreview)->ArgName("mode_position")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPreview)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarbex

@@ -1,57 +1,45 @@
-// The conversion state and its refresh pipeline.
+// The conversion state: its operations, and the stages they rerun.
 #include "app/conversion_state.h"
-
-#include <algorithm>
 
 #include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
-#include "convert/dither_kernels.h"
 #include "convert/file_name.h"
-#include "convert/remap_image.h"
 #include "convert/report_error.h"
-#include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 
 namespace zarbex {
 
-ConversionState::ConversionState(ConversionView& view) : view_(view) {
-  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette_, mode);
+ConversionState::ConversionState(ConversionView& view) : view_(view) {}
+
+void ConversionState::RunFrom(Stage first) {
+  if (first <= Stage::kWorking) {
+    if (!picture_) return;
+    const bool with_view = first <= Stage::kView;
+    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
+    if (with_view) {
+      view_.ShowSourceImage(scaled.view.get());
+      source_view_ = std::move(scaled.view);
+    }
+    working_ = std::move(scaled.working);
+  }
+  RefreshPreview();
 }
 
 void ConversionState::RefreshPreview() {
-  view_.ShowPaletteSwatches(palette_, mode_->number);
+  view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
   if (!working_) {
     // Only a failed copy leaves a picture without a working copy: the last result belongs to
     // other settings and must not be saved as if it were this one.
     remapped_.reset();
     return;
   }
-  const int strength = view_.CurrentStrength();
-  remapped_ = RemapImage(*working_, mode_->number, method_, strength, palette_);
+  settings_.strength = view_.CurrentStrength();
+  remapped_ = RemapWorking(*working_, settings_);
   if (!remapped_) return;  // the preview keeps what it shows
-  auto preview = ScaledCopy(*remapped_, kViewWidth, kViewHeight, mode_->preview_scaling);
+  auto preview = PreviewOf(*remapped_, settings_);
   if (!preview) return;
   view_.ShowPreviewImage(preview.get());
   preview_ = std::move(preview);
-}
-
-// Every mode's grid is as tall as the views, so the source view and the working copy can be
-// scaled in one pass over the picture.
-static_assert(std::all_of(ModeTable.begin(), ModeTable.end(), [](const ScreenMode& mode) {
-  return mode.height == ConversionState::kViewHeight;
-}));
-
-void ConversionState::RebuildSourceViewAndWorking() {
-  // Scaled copies: the same pixels as copying the picture and scaling each copy.
-  const int widths[] = {kViewWidth, mode_->width};
-  auto copies = ScaledCopies(*picture_, widths, kViewHeight, Scaling());
-  view_.ShowSourceImage(copies[0].get());
-  source_view_ = std::move(copies[0]);
-  working_ = std::move(copies[1]);
-}
-
-void ConversionState::RebuildWorking() {
-  working_ = ScaledCopy(*picture_, mode_->width, mode_->height, Scaling());
 }
 
 void ConversionState::OpenPicture(const std::string& path) {
@@ -66,64 +54,53 @@ void ConversionState::OpenPicture(const std::string& path) {
                          std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
-  RebuildSourceViewAndWorking();
-  RefreshPreview();
+  RunFrom(Stage::kView);
 }
 
-void ConversionState::SelectMode(int position) {
-  if (position == mode_index_) return;
-  mode_index_ = position;
-  if (position >= 0 && position < static_cast<int>(ModeTable.size())) {
-    mode_ = &ModeTable[position];
-  }
-  if (!picture_) return;
-  RebuildWorking();
-  RefreshPreview();
+void ConversionState::SelectMode(int mode) {
+  if (mode == settings_.mode || FindScreenMode(mode) == nullptr) return;
+  settings_.mode = mode;
+  RunFrom(Stage::kWorking);
 }
 
-void ConversionState::SelectMethod(int position) {
-  const int previous = method_;
-  if (position >= 0 && position < static_cast<int>(MethodTable.size())) {
-    method_ = MethodTable[position].code;
-  }
-  if (method_ == previous) return;
-  RefreshPreview();
+void ConversionState::SelectMethod(int method) {
+  if (method == settings_.method || FindDitherMethod(method) == nullptr) return;
+  settings_.method = method;
+  RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetSmoothScaling(bool smooth) {
-  smooth_scaling_ = smooth;
-  if (!picture_) return;
-  RebuildSourceViewAndWorking();
-  RefreshPreview();
+  settings_.smooth_scaling = smooth;
+  RunFrom(Stage::kView);
 }
 
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   if (slot < 0 || slot >= PaletteTable::kSlots) return;
-  palette_.Set(mode_->number, slot, colour);
-  RefreshPreview();
+  settings_.palette.Set(settings_.mode, slot, colour);
+  RunFrom(Stage::kRemap);
 }
 
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!picture_) return;
   if (source_view_) {
-    AutoPalette(*source_view_, mode_->number, choice == AutoPaletteChoice::kFirstMethod ? 0 : 1,
-                palette_);
+    AutoPalette(*source_view_, settings_.mode,
+                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette);
   }
-  RefreshPreview();
+  RunFrom(Stage::kRemap);
 }
 
 void ConversionState::ResetCurrentPalette() {
   if (!picture_) return;
-  ResetPalette(palette_, mode_->number);
-  RefreshPreview();
+  ResetPalette(settings_.palette, settings_.mode);
+  RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), mode_->number, palette_, ask_path);
+  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path);
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {
-  return SaveBootDisc(remapped_.get(), mode_->number, palette_, ask_path);
+  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path);
 }
 
 }  // namespace zarbex

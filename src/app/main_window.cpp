@@ -115,12 +115,15 @@ void MainWindow::CreateControls() {
   MakeText("strengthCaption", "Strength:", {475, 350, 45, 15}, Qt::AlignLeft, client);
   MakeText("methodCaption", "Method:", {475, 315, 50, 15}, Qt::AlignLeft, client);
   method_list_ = MakeList("methodList", {525, 310, 170, 200}, client);
-  for (const auto& method : MethodTable) method_list_->addItem(method.label);
-  method_list_->setCurrentIndex(0);
+  // Each entry carries its method code or mode number: the state speaks in those, not in list
+  // positions.
+  const ConversionSettings defaults;
+  for (const auto& method : MethodTable) method_list_->addItem(method.label, method.code);
+  method_list_->setCurrentIndex(method_list_->findData(defaults.method));
   MakeText("modeCaption", "Screen Mode:", {15, 315, 70, 15}, Qt::AlignLeft, client);
   mode_list_ = MakeList("modeList", {85, 310, 100, 200}, client);
-  for (const ScreenMode& mode : ModeTable) mode_list_->addItem(mode.label);
-  mode_list_->setCurrentIndex(kInitialModePosition);
+  for (const ScreenMode& mode : ModeTable) mode_list_->addItem(mode.label, mode.number);
+  mode_list_->setCurrentIndex(mode_list_->findData(defaults.mode));
 
   smooth_ = new QCheckBox("Smooth Image Scaling", client);
   smooth_->setObjectName("smoothScaling");
@@ -165,9 +168,10 @@ void MainWindow::CreateControls() {
 
 void MainWindow::ConnectControls() {
   connect(mode_list_, &QComboBox::currentIndexChanged, this,
-          [this](int position) { state_->SelectMode(position); });
-  connect(method_list_, &QComboBox::currentIndexChanged, this,
-          [this](int position) { state_->SelectMethod(position); });
+          [this](int position) { state_->SelectMode(mode_list_->itemData(position).toInt()); });
+  connect(method_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
+    state_->SelectMethod(method_list_->itemData(position).toInt());
+  });
   connect(smooth_, &QCheckBox::toggled, this,
           [this](bool ticked) { state_->SetSmoothScaling(ticked); });
   connect(auto_palette_, &QPushButton::clicked, this, &MainWindow::AutoPalette);

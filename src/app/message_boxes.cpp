@@ -26,10 +26,11 @@ void SetUpAboutBox(QMessageBox& box) {
   box.setWindowModality(Qt::ApplicationModal);
 }
 
-void SetUpErrorBox(QMessageBox& box, const QString& message) {
+void SetUpErrorBox(QMessageBox& box, const QString& message, const QString& detail) {
   box.setWindowTitle("Zarbex");
   box.setIcon(QMessageBox::Critical);
   box.setText(message);
+  if (!detail.isEmpty()) box.setDetailedText(detail);
   box.setStandardButtons(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
 }
@@ -55,9 +56,9 @@ bool AskFirstAutoPaletteMethod(QWidget* parent) {
   return box.exec() == QMessageBox::Yes;
 }
 
-void ShowErrorBox(const std::string& message) {
+void ShowErrorBox(const std::string& message, const std::string& detail) {
   QMessageBox box(QApplication::activeWindow());
-  SetUpErrorBox(box, QString::fromStdString(message));
+  SetUpErrorBox(box, QString::fromStdString(message), QString::fromStdString(detail));
   box.exec();
 }
 

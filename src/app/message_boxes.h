@@ -16,13 +16,14 @@ QString AboutText();
 
 // These set a box up without showing it, so the boxes can be checked without a user.
 void SetUpAboutBox(QMessageBox& box);
-void SetUpErrorBox(QMessageBox& box, const QString& message);
+// The detail, when there is one, is the box's details text.
+void SetUpErrorBox(QMessageBox& box, const QString& message, const QString& detail = {});
 void SetUpAutoPaletteQuestion(QMessageBox& box);
 
 void ShowAboutBox(QWidget* parent);
 // True for Yes (the first method), false for No.
 bool AskFirstAutoPaletteMethod(QWidget* parent);
 // The error handler of the window: an application-modal box owned by the active window.
-void ShowErrorBox(const std::string& message);
+void ShowErrorBox(const std::string& message, const std::string& detail);
 
 }  // namespace zarbex

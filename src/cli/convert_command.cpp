@@ -1,13 +1,17 @@
-// Drives a ConversionState through the steps a window user takes: open, choose mode and
-// method, set or choose the palette, refresh at the strength, save the dump and/or the disc.
+// zarbex-convert: loads the picture, runs the conversion's stages once with the settings the
+// command line gives (scale, choose the palette when asked, remap, preview when asked) and
+// saves the dump and/or the disc.
 #include "cli/convert_command.h"
 
 #include <optional>
 
-#include "app/conversion_state.h"
 #include "cli/convert_options.h"
+#include "convert/auto_palette.h"
+#include "convert/boot_disc.h"
 #include "convert/file_writer.h"
+#include "convert/pipeline.h"
 #include "convert/report_error.h"
+#include "convert/screen_encoder.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
@@ -15,42 +19,26 @@
 namespace zarbex {
 namespace {
 
-// Stands in for the window: reports the fixed strength and keeps the last preview.
-class HeadlessView : public ConversionView {
- public:
-  explicit HeadlessView(int strength) : strength_(strength) {}
-  void ShowSourceImage(const RasterImage*) override {}
-  void ShowPreviewImage(const RasterImage* image) override {
-    preview_ = image != nullptr ? CloneImage(*image) : nullptr;
-  }
-  void SetSourceCaption(const std::string&) override {}
-  void ShowPaletteSwatches(const PaletteTable&, int) override {}
-  int CurrentStrength() override { return strength_; }
-  const RasterImage* preview() const { return preview_.get(); }
-
- private:
-  int strength_;
-  std::unique_ptr<RasterImage> preview_;
-};
-
-// The reasons ReportError gives, kept for the error stream.
+// The reasons ReportError gives, with their details, kept for the error stream: one line each,
+// the detail on a line of its own after it.
 class ErrorCollector {
  public:
   ErrorCollector()
-      : previous_(SetErrorHandler([this](const std::string& message) {
+      : previous_(SetErrorHandler([this](const std::string& message, const std::string& detail) {
           const std::string prefix = ErrorMessageText("");
-          reasons_.push_back(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size())
-                                                           : message);
+          lines_.push_back(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size())
+                                                         : message);
+          if (!detail.empty()) lines_.push_back(detail);
         })) {}
   ~ErrorCollector() { SetErrorHandler(std::move(previous_)); }
-  bool empty() const { return reasons_.empty(); }
+  bool empty() const { return lines_.empty(); }
   void PrintTo(std::ostream& err) const {
-    for (const std::string& reason : reasons_) err << "zarbex-convert: " << reason << '\n';
+    for (const std::string& line : lines_) err << "zarbex-convert: " << line << '\n';
   }
 
  private:
   ErrorHandler previous_;
-  std::vector<std::string> reasons_;
+  std::vector<std::string> lines_;
 };
 
 }  // namespace
@@ -73,42 +61,39 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
 
   RegisterPictureDecoders();
   ErrorCollector errors;
-  HeadlessView view(options.strength);
-  ConversionState state(view);
-  state.SetSmoothScaling(options.smooth_scaling);
-  state.OpenPicture(options.input);
-  if (!state.HasPicture()) {
+  const auto picture = LoadPicture(options.input);
+  if (!picture) {
+    err << "zarbex-convert: Unable to load the picture file (" << options.input
+        << ") in OpenPicture().\n";
+    return 1;
+  }
+
+  // The automatic palette counts the source view, as the window's button does.
+  ConversionSettings settings = options.settings;
+  const ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
+  if (options.auto_palette != 0 && scaled.view) {
+    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette);
+  }
+  const auto remapped = scaled.working ? RemapWorking(*scaled.working, settings) : nullptr;
+  if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
     return 1;
   }
-  state.SelectMode(options.mode_position);
-  state.SelectMethod(options.method_position);
-  if (options.palette) {
-    for (std::size_t slot = 0; slot < options.palette->size(); ++slot) {
-      state.SetPaletteSlot(static_cast<int>(slot), (*options.palette)[slot]);
-    }
-  } else if (options.auto_palette != 0) {
-    state.RunAutoPalette(options.auto_palette == 1 ? AutoPaletteChoice::kFirstMethod
-                                                   : AutoPaletteChoice::kSecondMethod);
-  }
-  // Every step above that changed something ended in a refresh at the strength, as in the window.
-  if (state.remapped() == nullptr || !errors.empty()) {
+
+  if (!options.output.empty() &&
+      !WriteBBCScreen(*remapped, settings.mode, settings.palette, options.output)) {
     errors.PrintTo(err);
     return 1;
   }
-  if (!options.output.empty()) {
-    state.SaveScreen([&] { return options.output; });
-    if (!errors.empty()) {
-      errors.PrintTo(err);
-      return 1;
-    }
-  }
-  if (!options.disc_path.empty() && !state.SaveDiscImage([&] { return options.disc_path; })) {
+  if (!options.disc_path.empty() &&
+      !SaveBootDisc(remapped.get(), settings.mode, settings.palette,
+                    [&] { return options.disc_path; })) {
     errors.PrintTo(err);
     return 1;
   }
   if (!options.preview_path.empty()) {
-    const auto png = view.preview() ? EncodePng(*view.preview()) : std::nullopt;
+    const auto preview = PreviewOf(*remapped, settings);
+    const auto png = preview ? EncodePng(*preview) : std::nullopt;
     std::string why;
     if (!png || !WriteFileReplacing(options.preview_path, *png, &why)) {
       err << "zarbex-convert: cannot write the preview " << options.preview_path
@@ -117,8 +102,8 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     }
   }
   if (options.print_palette) {
-    const PaletteTable::Row& row = state.palette().RowOf(state.mode().number);
-    out << PaletteNames({row.begin(), row.begin() + state.mode().colours}) << '\n';
+    const PaletteTable::Row& row = settings.palette_row();
+    out << PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) << '\n';
   }
   return 0;
 }

@@ -1,6 +1,8 @@
-// Parsing of zarbex-convert's command line.
+// Parsing of zarbex-convert's command line: one table row per option, from which the help is
+// made too.
 #include "cli/convert_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -38,61 +40,161 @@ std::optional<std::vector<Colour>> ParsePalette(const std::string& list) {
   }
 }
 
-// Options that take a value.
-bool TakesValue(const std::string& name) {
-  return name == "--mode" || name == "--dither" || name == "--strength" || name == "--palette" ||
-         name == "--auto-palette" || name == "--preview" || name == "--disc";
+// "a, b or c".
+template <typename Names>
+std::string Alternatives(const Names& names) {
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) text += k + 1 == names.size() ? " or " : ", ";
+    text += names[k];
+  }
+  return text;
 }
 
-// Applies one option; an error text when it is wrong.
-std::string Apply(ConvertOptions& options, const std::string& name, const std::string& value) {
-  if (name == "--mode") {
-    const auto number = ParseNumber(value);
-    const ScreenMode* mode = number ? FindScreenMode(*number) : nullptr;
-    if (mode == nullptr) return "--mode must be 0, 1, 2, 4, 5 or 8, not '" + value + "'";
-    options.mode_position = mode->position;
-  } else if (name == "--dither") {
-    for (std::size_t k = 0; k < MethodTable.size(); ++k) {
-      if (value == MethodTable[k].name) {
-        options.method_position = static_cast<int>(k);
-        return "";
-      }
+std::string MethodNames() {
+  std::vector<std::string> names;
+  for (const DitherMethodEntry& method : MethodTable) names.push_back(method.name);
+  return Alternatives(names);
+}
+
+std::string ModeNumbers() {
+  std::vector<std::string> numbers;
+  for (const ScreenMode& mode : ModeTable) numbers.push_back(std::to_string(mode.number));
+  return Alternatives(numbers);
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* value;  // what the value stands for in the help; null for a flag
+  std::string help;
+  // Applies the option; an error text when its value is wrong.
+  std::string (*apply)(ConvertOptions& options, const std::string& value);
+};
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--mode", "N", ModeNumbers() + " (default 2)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || FindScreenMode(*number) == nullptr) {
+           return "--mode must be " + ModeNumbers() + ", not '" + value + "'";
+         }
+         o.settings.mode = *number;
+         return "";
+       }},
+      {"--dither", "NAME", MethodNames() + " (default none)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         for (const DitherMethodEntry& method : MethodTable) {
+           if (value == method.name) {
+             o.settings.method = method.code;
+             return "";
+           }
+         }
+         return "--dither must be " + MethodNames() + ", not '" + value + "'";
+       }},
+      {"--strength", "N", "0 to 100 (default 50)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || *number < 0 || *number > 100) {
+           return "--strength must be a number from 0 to 100, not '" + value + "'";
+         }
+         o.settings.strength = *number;
+         return "";
+       }},
+      {"--raw-scaling", nullptr, "nearest-neighbour scaling instead of smooth",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.smooth_scaling = false;
+         return "";
+       }},
+      {"--palette", "LIST",
+       "the mode's n slot colours, comma-separated names (black, red, green, yellow, blue, "
+       "magenta, cyan, white) or digits 0-7",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         o.palette = ParsePalette(value);
+         if (!o.palette) {
+           return "--palette takes colour names (black, red, green, yellow, blue, magenta, cyan, "
+                  "white) or digits 0-7 separated by commas, not '" + value + "'";
+         }
+         return "";
+       }},
+      {"--auto-palette", "M", "choose the palette from the picture, method 1 or 2",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || (*number != 1 && *number != 2)) {
+           return "--auto-palette must be 1 or 2, not '" + value + "'";
+         }
+         o.auto_palette = *number;
+         return "";
+       }},
+      {"--disc", "FILE.ssd", "write a DFS disc that shows the screen on SHIFT+BREAK",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value.empty()) return "--disc needs a file name";
+         o.disc_path = value;
+         return "";
+       }},
+      {"--preview", "FILE.png", "also write the 320x256 preview as a PNG",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value.empty()) return "--preview needs a file name";
+         o.preview_path = value;
+         return "";
+       }},
+      {"--print-palette", nullptr, "print the palette used, as comma-separated names, on one line",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.print_palette = true;
+         return "";
+       }},
+      {"--help", nullptr, "this help (also -h)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.help = true;
+         return "";
+       }},
+      {"--version", nullptr, "the version",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.version = true;
+         return "";
+       }},
+  };
+  return table;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+  const std::string full = name == "-h" ? "--help" : name;
+  for (const OptionSpec& option : OptionTable()) {
+    if (full == option.name) return &option;
+  }
+  return nullptr;
+}
+
+// Checks what no single option can: how the files and options go together. Puts a given
+// palette into the mode's row. An error text when they do not go together.
+std::string Complete(ConvertOptions& options, const std::vector<std::string>& files) {
+  if (files.size() > 2) return "too many file names: '" + files[2] + "'";
+  if (files.empty() || (files.size() == 1 && options.disc_path.empty())) {
+    return "an input picture and an output file or --disc FILE are needed";
+  }
+  if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
+  options.input = files[0];
+  if (files.size() == 2) options.output = files[1];
+  // The disc would silently replace the dump it was made with.
+  if (options.output == options.disc_path) return "OUTPUT and --disc must name different files";
+  // Nor may the preview replace any file the conversion writes.
+  if (!options.preview_path.empty() &&
+      (options.preview_path == options.output || options.preview_path == options.disc_path ||
+       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
+    return "--preview must name a file of its own";
+  }
+  if (options.palette && options.auto_palette != 0) {
+    return "--palette and --auto-palette cannot be used together";
+  }
+  const ScreenMode& mode = options.settings.screen_mode();
+  if (options.palette) {
+    if (static_cast<int>(options.palette->size()) != mode.colours) {
+      return "mode " + std::to_string(mode.number) + " needs " + std::to_string(mode.colours) +
+             " palette colours, not " + std::to_string(options.palette->size());
     }
-    return "--dither must be none, simple, floyd-steinberg or sierra-2-4a, not '" + value + "'";
-  } else if (name == "--strength") {
-    const auto number = ParseNumber(value);
-    if (!number || *number < 0 || *number > 100) {
-      return "--strength must be a number from 0 to 100, not '" + value + "'";
+    for (int slot = 0; slot < mode.colours; ++slot) {
+      options.settings.palette.Set(mode.number, slot, (*options.palette)[slot]);
     }
-    options.strength = *number;
-  } else if (name == "--palette") {
-    options.palette = ParsePalette(value);
-    if (!options.palette) {
-      return "--palette takes colour names (black, red, green, yellow, blue, magenta, cyan, "
-             "white) or digits 0-7 separated by commas, not '" + value + "'";
-    }
-  } else if (name == "--auto-palette") {
-    const auto number = ParseNumber(value);
-    if (!number || (*number != 1 && *number != 2)) {
-      return "--auto-palette must be 1 or 2, not '" + value + "'";
-    }
-    options.auto_palette = *number;
-  } else if (name == "--preview") {
-    if (value.empty()) return "--preview needs a file name";
-    options.preview_path = value;
-  } else if (name == "--disc") {
-    if (value.empty()) return "--disc needs a file name";
-    options.disc_path = value;
-  } else if (name == "--raw-scaling") {
-    options.smooth_scaling = false;
-  } else if (name == "--print-palette") {
-    options.print_palette = true;
-  } else if (name == "-h" || name == "--help") {
-    options.help = true;
-  } else if (name == "--version") {
-    options.version = true;
-  } else {
-    return "unknown option '" + name + "'";
   }
   return "";
 }
@@ -121,74 +223,64 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    if (TakesValue(name) && !inline_value) {
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) {
+      parsed.error = "unknown option '" + name + "'";
+      return parsed;
+    }
+    if (option->value != nullptr && !inline_value) {
       if (i + 1 >= arguments.size()) {
         parsed.error = name + " needs a value";
         return parsed;
       }
       value = arguments[++i];
-    } else if (!TakesValue(name) && inline_value) {
+    } else if (option->value == nullptr && inline_value) {
       parsed.error = name + " takes no value";
       return parsed;
     }
-    parsed.error = Apply(options, name, value);
+    parsed.error = option->apply(options, value);
     if (!parsed.error.empty()) return parsed;
   }
   if (options.help || options.version) return parsed;
-  if (files.size() > 2) {
-    parsed.error = "too many file names: '" + files[2] + "'";
-    return parsed;
-  }
-  if (files.empty() || (files.size() == 1 && options.disc_path.empty())) {
-    parsed.error = "an input picture and an output file or --disc FILE are needed";
-    return parsed;
-  }
-  if (files.size() == 2 && files[1].empty()) {
-    parsed.error = "the output file name is empty";
-    return parsed;
-  }
-  options.input = files[0];
-  if (files.size() == 2) options.output = files[1];
-  // The disc would silently replace the dump it was made with.
-  if (options.output == options.disc_path) {
-    parsed.error = "OUTPUT and --disc must name different files";
-    return parsed;
-  }
-  // Nor may the preview replace any file the conversion writes.
-  if (!options.preview_path.empty() &&
-      (options.preview_path == options.output || options.preview_path == options.disc_path ||
-       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
-    parsed.error = "--preview must name a file of its own";
-    return parsed;
-  }
-  if (options.palette && options.auto_palette != 0) {
-    parsed.error = "--palette and --auto-palette cannot be used together";
-    return parsed;
-  }
-  const int colours = ModeTable[options.mode_position].colours;
-  if (options.palette && static_cast<int>(options.palette->size()) != colours) {
-    parsed.error = "mode " + std::to_string(ModeTable[options.mode_position].number) + " needs " +
-                   std::to_string(colours) + " palette colours, not " +
-                   std::to_string(options.palette->size());
-  }
+  parsed.error = Complete(options, files);
   return parsed;
 }
 
 std::string ConvertUsage() {
-  return "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
-         "Converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC Micro screen dump\n"
-         "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n"
-         "  --mode N            0, 1, 2, 4, 5 or 8 (default 2)\n"
-         "  --dither NAME       none, simple, floyd-steinberg or sierra-2-4a (default none)\n"
-         "  --strength N        0 to 100 (default 50)\n"
-         "  --raw-scaling       nearest-neighbour scaling instead of smooth\n"
-         "  --palette LIST      the mode's n slot colours, comma-separated names\n"
-         "                      (black, red, green, yellow, blue, magenta, cyan, white) or digits 0-7\n"
-         "  --auto-palette M    choose the palette from the picture, method 1 or 2\n"
-         "  --disc FILE.ssd     write a DFS disc that shows the screen on SHIFT+BREAK\n"
-         "  --preview FILE.png  also write the 320x256 preview as a PNG\n"
-         "  --print-palette     print the palette used, as comma-separated names, on one line\n"
-         "  -h, --help          this help;  --version  the version\n";
+  std::string text =
+      "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
+      "Converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC Micro screen dump\n"
+      "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n";
+  // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
+  // columns; a line break in the help starts a new line too.
+  constexpr std::size_t kHelpColumn = 22, kWidth = 80;
+  for (const OptionSpec& option : OptionTable()) {
+    std::string line = std::string("  ") + option.name;
+    if (option.value != nullptr) line += std::string(" ") + option.value;
+    line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+    bool line_has_help = false;
+    std::size_t at = 0;
+    while (at < option.help.size()) {
+      const std::size_t end = option.help.find_first_of(" \n", at);
+      const std::string word = option.help.substr(at, end - at);
+      if (line_has_help && line.size() + 1 + word.size() > kWidth) {
+        text += line + "\n";
+        line = std::string(kHelpColumn, ' ');
+        line_has_help = false;
+      }
+      line += (line_has_help ? " " : "") + word;
+      line_has_help = true;
+      if (end == std::string::npos) break;
+      if (option.help[end] == '\n') {
+        text += line + "\n";
+        line = std::string(kHelpColumn, ' ');
+        line_has_help = false;
+      }
+      at = end + 1;
+    }
+    text += line + "\n";
+  }
+  return text;
 }
 
 std::string PaletteNames(const std::vector<Colour>& colours) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion_settings.h"
 #include "imaging/colour.h"
 
 namespace zarbex {
@@ -13,13 +14,11 @@ struct ConvertOptions {
   std::string input;
   std::string output;     // the dump (and its .inf); empty when only a disc is wanted
   std::string disc_path;  // the boot disc image; empty for none
-  int mode_position = 2;    // in the mode list
-  int method_position = 0;  // in the method list
-  int strength = 50;
-  bool smooth_scaling = true;
-  std::optional<std::vector<Colour>> palette;  // the mode's slot colours, in slot order
-  int auto_palette = 0;                        // 0 for none, else method 1 or 2
   std::string preview_path;
+  // What decides the result. A palette given with --palette is already in the mode's row.
+  ConversionSettings settings;
+  std::optional<std::vector<Colour>> palette;  // as given, in slot order
+  int auto_palette = 0;                        // 0 for none, else method 1 or 2
   bool print_palette = false;
   bool help = false;
   bool version = false;

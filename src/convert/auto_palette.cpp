@@ -55,7 +55,8 @@ void SortTally(Tally& tally, int lo, int hi) {
 
 }  // namespace
 
-void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& palette) {
+void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& palette,
+                 const ColourDistance& distance) {
   Tally tally;
   for (int k = 0; k < 8; ++k) tally[k] = {static_cast<std::int16_t>(k), 0};
 
@@ -71,7 +72,7 @@ void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& p
   // Before the sort record k holds colour index k.
   for (int y = 0; y < counted.height(); ++y) {
     const Colour* row = counted.row(y);
-    for (int x = 0; x < counted.width(); ++x) ++tally[NearestFixedColour(row[x])].count;
+    for (int x = 0; x < counted.width(); ++x) ++tally[NearestFixedColour(row[x], distance)].count;
   }
   SortTally(tally, 0, 7);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "convert/bbc_name.h"
+#include "convert/colour_distance.h"
 #include "convert/disc_image.h"
 #include "convert/file_name.h"
 #include "convert/file_writer.h"
@@ -92,14 +93,12 @@ std::string BootText(int mode, const std::vector<int>& palette) {
     return {};
   }
   std::vector<std::string> lines;
-  if (mode == 8) {
-    lines.push_back("MODE 5");
-    lines.push_back("*FX154," + Decimal(kMode8VideoControl));
-  } else {
-    lines.push_back("MODE " + Decimal(mode));
-  }
+  lines.push_back("MODE " + Decimal(row->basic_mode));
+  if (row->video_control != 0) lines.push_back("*FX154," + Decimal(row->video_control));
   lines.push_back("VDU 23,1,0;0;0;0;");
-  if (mode == 8) {
+  // VDU 19 works from the mode the OS believes it is in; a mode it does not know (mode 8) has
+  // its palette entries written directly.
+  if (row->basic_mode != mode) {
     for (int entry = 0; entry < 16; ++entry) {
       lines.push_back("*FX155," +
                       Decimal(Mode8PaletteValue(entry, Mode8EntryColour(entry, palette))));
@@ -114,19 +113,17 @@ std::string BootText(int mode, const std::vector<int>& palette) {
 }
 
 std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
-  const ScreenLayout* screen = FindScreenLayout(contents.mode);
+  const ScreenMode* screen = FindScreenMode(contents.mode);
   if (!screen) {
-    ReportError("Invalid screen mode parameter passed (" + Decimal(contents.mode) +
-                ") in MakeBootDisc().");
+    ReportError(InvalidModeReason(contents.mode, "MakeBootDisc"));
     return std::nullopt;
   }
-  if (contents.screen.size() != screen->length) {
+  if (contents.screen.size() != screen->screen_length) {
     ReportError("Screen dump of the wrong length (" + std::to_string(contents.screen.size()) +
                 ") in MakeBootDisc().");
     return std::nullopt;
   }
-  const int colours = FindScreenMode(contents.mode)->colours;
-  if (static_cast<int>(contents.palette.size()) != colours) {
+  if (static_cast<int>(contents.palette.size()) != screen->colours) {
     ReportError("Wrong number of palette colours (" + std::to_string(contents.palette.size()) +
                 ") in MakeBootDisc().");
     return std::nullopt;
@@ -167,8 +164,8 @@ bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palett
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
-  if (FindScreenLayout(mode) == nullptr) {
-    ReportError("Invalid screen mode parameter passed (" + Decimal(mode) + ") in SaveBootDisc().");
+  if (FindScreenMode(mode) == nullptr) {
+    ReportError(InvalidModeReason(mode, "SaveBootDisc"));
     return false;
   }
   std::optional<std::vector<unsigned char>> screen = EncodeBBCScreen(*image, mode, palette);

@@ -17,10 +17,6 @@ namespace zarbex {
 inline constexpr const char* kScreenFileName = "SCREEN";
 inline constexpr const char* kBootFileName = "!BOOT";
 
-// The video control register value that turns MODE 5 into the 80 x 256 eight-colour mode 8
-// (see boot_disc.cpp for how it is made up).
-inline constexpr int kMode8VideoControl = 0xE0;
-
 struct BootDiscContents {
   int mode = 2;                       // 0, 1, 2, 4, 5 or 8
   std::vector<unsigned char> screen;  // the screen dump, exactly the mode's screen length

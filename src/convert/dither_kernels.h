@@ -28,6 +28,14 @@ inline constexpr std::array<DitherMethodEntry, 4> MethodTable = {{
     {"Sierra 2 4A", "sierra-2-4a", kDitherSierra24A},
 }};
 
+// The listed method with that code, or none.
+constexpr const DitherMethodEntry* FindDitherMethod(int code) {
+  for (const DitherMethodEntry& method : MethodTable) {
+    if (method.code == code) return &method;
+  }
+  return nullptr;
+}
+
 // One neighbour of the pixel in hand: it receives (multiplier * error) >> shift, an arithmetic
 // shift that floors, when it lies inside the image.
 struct KernelTap {

@@ -404,8 +404,7 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
   }
   const ScreenMode* screen_mode = FindScreenMode(mode);
   if (screen_mode == nullptr) {
-    ReportError("Invalid screen mode parameter passed (" + std::to_string(mode) +
-                ") in RemapImage().");
+    ReportError(InvalidModeReason(mode, "RemapImage"));
     return nullptr;
   }
   auto working = CloneImage(source);

@@ -1,19 +1,20 @@
-// The error handler and the default recorder.
+// The error handler and its default, which prints.
 #include "convert/report_error.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace zarbex {
 namespace {
 
-std::vector<std::string>& Recorded() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
 ErrorHandler& Handler() {
   static ErrorHandler handler;
   return handler;
+}
+
+void PrintReport(const std::string& message, const std::string& detail) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
 }
 
 }  // namespace
@@ -22,19 +23,17 @@ std::string ErrorMessageText(const std::string& reason) {
   return "Unfortunately an error has occurred.\n\nReason: " + reason;
 }
 
-void ReportError(const std::string& reason) {
+void ReportError(const std::string& reason, const std::string& detail) {
   const std::string message = ErrorMessageText(reason);
   if (Handler()) {
-    Handler()(message);
+    Handler()(message, detail);
   } else {
-    Recorded().push_back(message);
+    PrintReport(message, detail);
   }
 }
 
 ErrorHandler SetErrorHandler(ErrorHandler handler) {
   return std::exchange(Handler(), std::move(handler));
 }
-
-std::vector<std::string> TakeReportedErrors() { return std::exchange(Recorded(), {}); }
 
 }  // namespace zarbex

@@ -13,17 +13,6 @@
 namespace zarbex {
 namespace {
 
-constexpr std::array<ScreenLayout, 6> kLayouts = {{
-    {0, 8, 80, 0x3000, 0x5000},
-    {1, 4, 80, 0x3000, 0x5000},
-    {2, 2, 80, 0x3000, 0x5000},
-    {4, 8, 40, 0x5800, 0x2800},
-    {5, 4, 40, 0x5800, 0x2800},
-    {8, 2, 40, 0x5800, 0x2800},
-}};
-
-constexpr int kCellHeight = 8;
-
 // Where the bits of a logical colour go in a byte, most significant colour bit first, for the
 // leftmost pixel; pixel i of the byte uses the same positions moved i bits down. In the
 // eight-colour layout the machine's fourth (flashing) bit is left clear, so bits 7 and 6 are 0.
@@ -68,29 +57,22 @@ std::string SixHexDigits(unsigned value) {
 
 }  // namespace
 
-const ScreenLayout* FindScreenLayout(int mode) {
-  for (const ScreenLayout& layout : kLayouts) {
-    if (layout.mode == mode) return &layout;
-  }
-  return nullptr;
-}
-
 std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& image, int mode,
                                                           const PaletteTable& palette) {
-  const ScreenLayout* layout = FindScreenLayout(mode);
-  if (layout == nullptr) return std::nullopt;
-  const int p = layout->pixels_per_byte;
-  const int n = FindScreenMode(mode)->colours;
+  const ScreenMode* screen = FindScreenMode(mode);
+  if (screen == nullptr) return std::nullopt;
+  const int p = screen->pixels_per_byte;
+  const int n = screen->colours;
   const PaletteTable::Row& slots = palette.RowOf(mode);
   const ContributionTable contribution = ContributionsFor(p);
 
   const int width = image.width(), height = image.height();
   // Partial cells at the right and bottom edges are stored whole.
   const std::size_t cells_across = (width + p - 1) / p;
-  const std::size_t character_rows = (height + kCellHeight - 1) / kCellHeight;
+  const std::size_t character_rows = (height + kCharacterRowHeight - 1) / kCharacterRowHeight;
   std::vector<unsigned char> dump;
   try {
-    dump.resize(character_rows * cells_across * kCellHeight);
+    dump.resize(character_rows * cells_across * kCharacterRowHeight);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -105,9 +87,9 @@ std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& ima
   };
 
   std::size_t at = 0;
-  for (int cy = 0; cy < height; cy += kCellHeight) {
+  for (int cy = 0; cy < height; cy += kCharacterRowHeight) {
     for (int cx = 0; cx < width; cx += p) {
-      for (int r = 0; r < kCellHeight; ++r) {
+      for (int r = 0; r < kCharacterRowHeight; ++r) {
         const int y = cy + r;
         unsigned char byte = 0;
         for (int i = 0; i < p; ++i) {
@@ -123,8 +105,8 @@ std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& ima
 }
 
 std::string CatalogueLine(std::string_view path, int mode) {
-  const ScreenLayout* layout = FindScreenLayout(mode);
-  if (layout == nullptr) return {};
+  const ScreenMode* screen = FindScreenMode(mode);
+  if (screen == nullptr) return {};
   // The machine's names are single bytes, so the cut and the upper-casing work on the
   // Windows-1252 form of the name, never on its UTF-8 bytes.
   std::string name = ToWindowsLatin1(FileNamePart(path));
@@ -132,15 +114,15 @@ std::string CatalogueLine(std::string_view path, int mode) {
   if (name.size() > 7) name.resize(7);
   std::string line = UpperCaseBytes("$." + name);
   line.resize(10, ' ');
-  return line + SixHexDigits(layout->load_address) + " 000000 " + SixHexDigits(layout->length);
+  return line + SixHexDigits(screen->load_address) + " 000000 " +
+         SixHexDigits(screen->screen_length);
 }
 
 bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& palette,
                     const std::string& path) {
   // Checked before any file is touched, so a bad mode never costs the user an earlier file.
-  if (FindScreenLayout(mode) == nullptr) {
-    ReportError("Invalid screen mode parameter passed (" + std::to_string(mode) +
-                ") in SaveBBCScreen().");
+  if (FindScreenMode(mode) == nullptr) {
+    ReportError(InvalidModeReason(mode, "SaveBBCScreen"));
     return false;
   }
   const std::optional<std::vector<unsigned char>> dump = EncodeBBCScreen(image, mode, palette);

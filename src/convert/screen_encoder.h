@@ -12,29 +12,19 @@
 
 namespace zarbex {
 
-// The memory layout of a mode's screen.
-struct ScreenLayout {
-  int mode;
-  int pixels_per_byte;       // 8, 4 or 2
-  int cells_per_row;         // character cells across: 80 or 40
-  unsigned load_address;     // where the dump loads: 0x3000 or 0x5800
-  unsigned length;           // bytes of the dump: 0x5000 or 0x2800
-};
-
-// The layout of a mode number, or none for a number without a screen mode.
-const ScreenLayout* FindScreenLayout(int mode);
-
 // The screen memory for the image, logical colours taken from the mode's palette row: the first
 // of slots 0..n-1 equal to a pixel gives its number, and a pixel equal to none of them is 0.
 // Cells follow the image's own size: a width or height that is not a whole number of cells
-// gives partial cells padded with colour 0, and an image of the mode's size gives `length`
-// bytes. None for a mode without a layout, or when the memory for the dump cannot be had.
+// gives partial cells padded with colour 0, and an image of the mode's size gives the mode's
+// screen_length bytes. None for a mode number without a screen mode, or when the memory for the
+// dump cannot be had.
 std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& image, int mode,
                                                           const PaletteTable& palette);
 
 // The 30 bytes of the catalogue line for a dump saved at path (UTF-8) in the mode: "$." and
 // the file name's Windows-1252 bytes, spaces removed, cut to 7 and upper-cased, padded to 10,
-// then the load address, " 000000 " and the length. Empty for a mode without a layout.
+// then the load address, " 000000 " and the length. Empty for a mode number without a
+// screen mode.
 std::string CatalogueLine(std::string_view path, int mode);
 
 // Writes the dump at path and the catalogue line at path + ".inf". Each file is written beside

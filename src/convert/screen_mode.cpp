@@ -18,6 +18,17 @@ void WriteDefaults(PaletteTable& palette, int mode, const std::array<int, N>& in
 
 }  // namespace
 
+PaletteTable DefaultPaletteTable() {
+  PaletteTable palette;
+  for (int mode = 0; mode < PaletteTable::kRows; ++mode) ResetPalette(palette, mode);
+  return palette;
+}
+
+std::string InvalidModeReason(int mode, std::string_view routine) {
+  return "Invalid screen mode parameter passed (" + std::to_string(mode) + ") in " +
+         std::string(routine) + "().";
+}
+
 void ResetPalette(PaletteTable& palette, int mode) {
   const ScreenMode* row = FindScreenMode(mode);
   if (row == nullptr) return;

@@ -2,32 +2,44 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "imaging/colour.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
 
+// Everything the conversion, the screen encoder and the boot disc need to know of a mode.
 struct ScreenMode {
-  int position;         // in the window's mode list
-  const char* label;    // as shown there
-  int number;           // the machine's mode number
-  int width;            // pixels across
-  int height;           // pixel rows
-  int colours;          // logical colours: 2, 4 or 8
-  int preview_scaling;  // ScaleMode for the 320 x 256 preview
+  const char* label;         // as shown in the window's mode list
+  int number;                // the machine's mode number
+  int width;                 // pixels across
+  int height;                // pixel rows
+  int colours;               // logical colours: 2, 4 or 8
+  int preview_scaling;       // ScaleMode for the 320 x 256 preview
+  int pixels_per_byte;       // 8, 4 or 2 in screen memory
+  int cells_per_row;         // character cells across: 80 or 40
+  unsigned load_address;     // where the screen starts: 0x3000 or 0x5800
+  unsigned screen_length;    // bytes of screen memory: 0x5000 or 0x2800
+  int basic_mode;            // the MODE that sets the screen up: mode 8 has none of its own
+  int video_control;         // the video control register value to set after MODE, or 0
 };
 
+// Mode 8 is MODE 5's screen shown at two pixels a byte: the slow clock with the 2 MHz pixel rate
+// (bits 3-2 clear) and MODE 2's cursor bits, &E0 (boot_disc.cpp gives the register's bits).
+// In list order.
 inline constexpr std::array<ScreenMode, 6> ModeTable = {{
-    {0, "Mode 0", 0, 640, 256, 2, Smooth},
-    {1, "Mode 1", 1, 320, 256, 4, Raw},
-    {2, "Mode 2", 2, 160, 256, 8, Raw},
-    {3, "Mode 4", 4, 320, 256, 2, Raw},
-    {4, "Mode 5", 5, 160, 256, 4, Raw},
-    {5, "Mode 8", 8, 80, 256, 8, Raw},
+    {"Mode 0", 0, 640, 256, 2, Smooth, 8, 80, 0x3000, 0x5000, 0, 0},
+    {"Mode 1", 1, 320, 256, 4, Raw, 4, 80, 0x3000, 0x5000, 1, 0},
+    {"Mode 2", 2, 160, 256, 8, Raw, 2, 80, 0x3000, 0x5000, 2, 0},
+    {"Mode 4", 4, 320, 256, 2, Raw, 8, 40, 0x5800, 0x2800, 4, 0},
+    {"Mode 5", 5, 160, 256, 4, Raw, 4, 40, 0x5800, 0x2800, 5, 0},
+    {"Mode 8", 8, 80, 256, 8, Raw, 2, 40, 0x5800, 0x2800, 5, 0xE0},
 }};
 
-inline constexpr int kInitialModePosition = 2;
+// Every screen is 32 character rows of 8 pixel rows.
+inline constexpr int kCharacterRowHeight = 8;
 
 // The row for a mode number, or none for 3, 6, 7 and numbers outside the table.
 constexpr const ScreenMode* FindScreenMode(int number) {
@@ -47,20 +59,6 @@ inline constexpr std::array<Colour, 8> FixedColours = {
 inline constexpr std::array<const char*, 8> FixedColourNames = {
     "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
 
-// The index in FixedColours of the fixed colour nearest to c (squared RGB distance; on a tie
-// the lower index). A fixed colour gives its own index.
-constexpr int NearestFixedColour(Colour c) {
-  int best = 0, best_distance = 0;
-  for (int k = 0; k < static_cast<int>(FixedColours.size()); ++k) {
-    const int dr = RedOf(c) - RedOf(FixedColours[k]);
-    const int dg = GreenOf(c) - GreenOf(FixedColours[k]);
-    const int db = BlueOf(c) - BlueOf(FixedColours[k]);
-    const int distance = dr * dr + dg * dg + db * db;
-    if (k == 0 || distance < best_distance) best = k, best_distance = distance;
-  }
-  return best;
-}
-
 // One row of eight slots for each mode number 0..8; a mode with n colours uses slots 0..n-1.
 class PaletteTable {
  public:
@@ -79,5 +77,12 @@ class PaletteTable {
 
 // Puts a mode's default colours back into its row; mode numbers without a row change nothing.
 void ResetPalette(PaletteTable& palette, int mode);
+
+// A table with every mode's defaults, as a run starts.
+PaletteTable DefaultPaletteTable();
+
+// The reason a routine reports for a mode number without a screen mode:
+// "Invalid screen mode parameter passed (3) in RemapImage().".
+std::string InvalidModeReason(int mode, std::string_view routine);
 
 }  // namespace zarbex

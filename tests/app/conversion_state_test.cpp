@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"
@@ -86,7 +88,6 @@ class ConversionStateTest : public testing::Test {
 
 TEST_F(ConversionStateTest, StartsEmptyWithDefaultsAndShowsNothing) {
   ConversionState state(view_);
-  EXPECT_EQ(state.mode_index(), 2);
   EXPECT_EQ(state.mode().number, 2);
   EXPECT_EQ(state.method(), 0);
   EXPECT_TRUE(state.smooth_scaling());
@@ -95,8 +96,7 @@ TEST_F(ConversionStateTest, StartsEmptyWithDefaultsAndShowsNothing) {
   EXPECT_EQ(state.working(), nullptr);
   EXPECT_EQ(state.remapped(), nullptr);
   EXPECT_EQ(state.preview(), nullptr);
-  PaletteTable defaults;
-  for (int mode = 0; mode <= 8; ++mode) ResetPalette(defaults, mode);
+  const PaletteTable defaults = DefaultPaletteTable();
   for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(state.palette().RowOf(mode), defaults.RowOf(mode));
   EXPECT_TRUE(view_.calls.empty());
 }
@@ -113,6 +113,48 @@ TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
   EXPECT_EQ(state.working()->height(), 256);
   EXPECT_EQ(state.remapped()->width(), 160);
   EXPECT_EQ(state.picture()->width(), 1024);
+}
+
+// Each change reruns the stages from the first one it touches: the view sees the source view
+// again only when it is rebuilt, and the working copy is kept unless the scale stage reruns.
+TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
+  struct Case {
+    const char* change;
+    std::function<void(ConversionState&)> apply;
+    bool rescales_view;
+    bool rescales_working;
+  };
+  const Case cases[] = {
+      {"mode", [](ConversionState& s) { s.SelectMode(1); }, false, true},
+      {"smoothing", [](ConversionState& s) { s.SetSmoothScaling(false); }, true, true},
+      {"method", [](ConversionState& s) { s.SelectMethod(kDitherSimple); }, false, false},
+      {"slot", [](ConversionState& s) { s.SetPaletteSlot(1, FixedColours[4]); }, false, false},
+      {"auto palette",
+       [](ConversionState& s) { s.RunAutoPalette(AutoPaletteChoice::kSecondMethod); }, false,
+       false},
+      {"reset palette", [](ConversionState& s) { s.ResetCurrentPalette(); }, false, false},
+      {"refresh", [](ConversionState& s) { s.RefreshPreview(); }, false, false},
+  };
+  const std::string path = WritePicture("p.png", *Gradient(200, 90));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ConversionState state(view_);
+    state.OpenPicture(path);
+    const RasterImage* view = state.source_view();
+    const RasterImage* working = state.working();
+    view_.Take();
+    c.apply(state);
+    std::vector<std::string> expected;
+    if (c.rescales_view) expected.push_back("source 320x256");
+    for (const char* call : {"swatches", "strength", "preview 320x256"}) {
+      expected.push_back(std::string(call) + (call == std::string("swatches")
+                                                  ? " " + std::to_string(state.mode().number)
+                                                  : ""));
+    }
+    EXPECT_EQ(view_.Take(), expected);
+    EXPECT_EQ(state.source_view() != view, c.rescales_view);
+    EXPECT_EQ(state.working() != working, c.rescales_working);
+  }
 }
 
 TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
@@ -148,12 +190,16 @@ TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
   ConversionState state(view_);
   state.SelectMode(2);  // already applied: nothing at all
   EXPECT_TRUE(view_.Take().empty());
+  state.SelectMode(3);  // no such mode
+  EXPECT_EQ(state.mode().number, 2);
   state.SelectMode(0);
   EXPECT_EQ(state.mode().number, 0);
   EXPECT_TRUE(view_.Take().empty());  // the swatches keep the previous mode's palette
-  state.SelectMethod(0);  // same code
+  state.SelectMethod(kDitherNone);  // same code
   EXPECT_TRUE(view_.Take().empty());
-  state.SelectMethod(2);
+  state.SelectMethod(1);  // not a listed method
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMethod(kDitherFloydSteinberg);
   EXPECT_EQ(state.method(), 5);
   EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
   state.SetSmoothScaling(false);
@@ -193,9 +239,9 @@ TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
   const auto picture = Gradient(500, 300);
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *picture));
-  state.SelectMethod(2);
+  state.SelectMethod(kDitherFloydSteinberg);
   for (const ScreenMode& mode : ModeTable) {
-    state.SelectMode(mode.position);
+    state.SelectMode(mode.number);
     ASSERT_EQ(state.working()->width(), mode.width);
     const auto expected_remap =
         RemapImage(*ScaledCopy(*picture, mode.width, 256, Smooth), mode.number, 5, 50,
@@ -248,7 +294,7 @@ TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
 TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
-  state.SelectMode(3);  // mode 4
+  state.SelectMode(4);
   const std::string target = (dir_ / "out.scr").string();
   state.SaveScreen([&] { return target; });
   const auto expected = EncodeBBCScreen(*state.remapped(), state.mode().number, state.palette());
@@ -271,8 +317,8 @@ TEST_F(ConversionStateTest, SaveDiscImageHoldsWhatSaveWrites) {
   EXPECT_EQ(asked, 0);  // nothing converted yet
 
   state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
-  state.SelectMode(5);  // mode 8
-  state.SelectMethod(3);
+  state.SelectMode(8);
+  state.SelectMethod(kDitherSierra24A);
   state.SetPaletteSlot(2, FixedColours[5]);
   const std::string screen = (dir_ / "out.scr").string();
   const std::string disc = (dir_ / "out.ssd").string();

@@ -22,6 +22,7 @@
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
 
@@ -336,7 +337,7 @@ TEST_F(MainWindowTest, ListsAndCheckBoxReachTheirOperations) {
   auto* smooth = Find<QCheckBox>("smoothScaling");
 
   QTest::keyClick(modes, Qt::Key_Up);  // Mode 1
-  EXPECT_EQ(window_.state().mode_index(), 1);
+  EXPECT_EQ(window_.state().mode().number, 1);
   EXPECT_EQ(window_.state().working()->width(), 320);
   modes->setCurrentIndex(0);
   EXPECT_EQ(window_.state().mode().number, 0);

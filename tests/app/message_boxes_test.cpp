@@ -13,6 +13,7 @@
 #include "app/qt_print.h"
 #include "app/file_requesters.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 
 namespace zarbex {
 namespace {
@@ -77,8 +78,19 @@ TEST(ErrorBoxTest, ReportErrorShowsOneCriticalBoxTitledZarbex) {
     box->button(QMessageBox::Ok)->click();
   });
   ReportError("Dither value out of range (-1) in RemapImage().");
+  // A detail goes into the box's details, below the message.
+  AnswerNextModal([&boxes](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    ++boxes;
+    EXPECT_EQ(box->text(), "Unfortunately an error has occurred.\n\n"
+                           "Reason: Unable to create file (/x/y.scr) in WriteBBCScreen().");
+    EXPECT_EQ(box->detailedText(), "no such folder");
+    box->button(QMessageBox::Ok)->click();
+  });
+  ReportError("Unable to create file (/x/y.scr) in WriteBBCScreen().", "no such folder");
   SetErrorHandler(previous);
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes, 2);
   EXPECT_TRUE(TakeReportedErrors().empty());
 }
 

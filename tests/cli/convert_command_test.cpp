@@ -207,7 +207,7 @@ TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   EXPECT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.input, "-in.png");
   EXPECT_EQ(parsed.options.output, "--out");
-  EXPECT_EQ(parsed.options.mode_position, 5);
+  EXPECT_EQ(parsed.options.settings.mode, 8);
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.str().find("usage: zarbex-convert INPUT [OUTPUT] [options]"),
             std::string::npos);

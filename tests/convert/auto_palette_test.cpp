@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 
 namespace zarbex {
 namespace {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "convert/colour_distance.h"
 #include "convert/dfs_reader.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "support/temp_dir.h"
 
 namespace zarbex {

@@ -4,6 +4,7 @@
 
 #include "convert/dfs_reader.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 
 namespace zarbex {
 namespace {

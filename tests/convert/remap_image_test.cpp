@@ -9,6 +9,7 @@
 
 #include "convert/dither_kernels.h"
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "imaging/drawing.h"
 
 namespace zarbex {

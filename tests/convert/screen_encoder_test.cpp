@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/report_error.h"
+#include "support/reported_errors.h"
 #include "support/temp_dir.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -42,15 +43,16 @@ std::unique_ptr<RasterImage> SlotImage(int mode, const PaletteTable& palette, in
 
 std::string Reason(const std::string& reason) { return ErrorMessageText(reason); }
 
-TEST(ScreenLayoutTest, SixModesAndNothingElse) {
+TEST(ScreenLayoutTest, EveryModesMemoryHoldsItsGrid) {
   for (const ScreenMode& mode : ModeTable) {
-    const ScreenLayout* layout = FindScreenLayout(mode.number);
-    ASSERT_NE(layout, nullptr) << mode.number;
-    EXPECT_EQ(layout->pixels_per_byte * mode.colours, 16) << mode.number;
-    EXPECT_EQ(layout->cells_per_row * layout->pixels_per_byte, mode.width) << mode.number;
-    EXPECT_EQ(layout->length, static_cast<unsigned>(layout->cells_per_row * 8 * 32));
+    // One, two or four bits a pixel (the eight-colour modes keep the machine's flashing bit).
+    const int bits = mode.colours == 2 ? 1 : (mode.colours == 4 ? 2 : 4);
+    EXPECT_EQ(mode.pixels_per_byte * bits, 8) << mode.number;
+    EXPECT_EQ(mode.cells_per_row * mode.pixels_per_byte, mode.width) << mode.number;
+    EXPECT_EQ(mode.screen_length,
+              static_cast<unsigned>(mode.cells_per_row * kCharacterRowHeight * 32));
+    EXPECT_EQ(mode.load_address + mode.screen_length, 0x8000u) << mode.number;
   }
-  for (int mode : {-1, 3, 6, 7, 9, 128}) EXPECT_EQ(FindScreenLayout(mode), nullptr) << mode;
 }
 
 // One pixel of a non-zero colour in an image of slot 0 lands in exactly one byte, at the cell
@@ -79,7 +81,7 @@ TEST(EncodeBBCScreenTest, PixelsLandInCharacterCellOrder) {
     image->row(c.y)[c.x] = palette.Get(c.mode, 1);
     const auto dump = EncodeBBCScreen(*image, c.mode, palette);
     ASSERT_TRUE(dump) << c.mode;
-    ASSERT_EQ(dump->size(), FindScreenLayout(c.mode)->length) << c.mode;
+    ASSERT_EQ(dump->size(), FindScreenMode(c.mode)->screen_length) << c.mode;
     for (std::size_t i = 0; i < dump->size(); ++i) {
       ASSERT_EQ((*dump)[i], i == c.offset ? c.byte : 0) << "mode " << c.mode << " offset " << i;
     }

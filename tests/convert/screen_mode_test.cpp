@@ -19,12 +19,10 @@ TEST(ScreenModeTest, FindScreenModeLooksUpByNumber) {
   EXPECT_EQ(eight->width, 80);
   EXPECT_EQ(eight->colours, 8);
   for (int missing : {3, 6, 7, 9, -1}) EXPECT_EQ(FindScreenMode(missing), nullptr) << missing;
-  for (std::size_t k = 0; k < ModeTable.size(); ++k) EXPECT_EQ(ModeTable[k].position, int(k));
 }
 
 TEST(PaletteTableTest, ResettingEveryRowGivesTheDefaults) {
-  PaletteTable palette;
-  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  const PaletteTable palette = DefaultPaletteTable();
   const PaletteTable::Row expected[9] = {
       {kBlack, kWhite},
       {kBlack, kRed, kYellow, kWhite},
@@ -57,6 +55,13 @@ TEST(PaletteTableTest, ModesWithoutARowChangeNothing) {
   const PaletteTable before = palette;
   for (int mode : {3, 6, 7, 9, -1}) ResetPalette(palette, mode);
   for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(palette.RowOf(mode), before.RowOf(mode));
+}
+
+TEST(ScreenModeTest, TheInvalidModeReasonNamesTheNumberAndTheRoutine) {
+  EXPECT_EQ(InvalidModeReason(3, "SaveBBCScreen"),
+            "Invalid screen mode parameter passed (3) in SaveBBCScreen().");
+  EXPECT_EQ(InvalidModeReason(-1, "RemapImage"),
+            "Invalid screen mode parameter passed (-1) in RemapImage().");
 }
 
 TEST(PaletteTableTest, RowsAreIndependent) {

@@ -1,0 +1,22 @@
+// Everything that decides a conversion's result, held as one plain value. The window and the
+// command line both fill one in; list positions are the window's own business.
+#pragma once
+
+#include "convert/dither_kernels.h"
+#include "convert/screen_mode.h"
+
+namespace zarbex {
+
+struct ConversionSettings {
+  int mode = 2;               // the screen mode number
+  int method = kDitherNone;   // a DitherMethod code
+  int strength = 50;          // percent, 0 to 100
+  bool smooth_scaling = true;
+  // Every mode keeps its own row; the current mode's row is the palette in use.
+  PaletteTable palette = DefaultPaletteTable();
+
+  const ScreenMode& screen_mode() const { return *FindScreenMode(mode); }
+  const PaletteTable::Row& palette_row() const { return palette.RowOf(mode); }
+};
+
+}  // namespace zarbex

@@ -1,0 +1,41 @@
+// Linear light and OKLab: where colours are mixed as light mixes and compared as the eye sees
+// them. Stored Colours are sRGB-encoded 8-bit channels.
+#pragma once
+
+#include <array>
+
+#include "imaging/colour.h"
+
+namespace zarbex {
+
+// Red, green and blue in linear light, 0 to 1 for colours in range.
+struct LinearRgb {
+  float r, g, b;
+};
+
+// OKLab: lightness l (0 black to 1 white) and the opponent axes a (green-red) and b
+// (blue-yellow); Euclidean distances in it follow perceived differences closely.
+struct OkLab {
+  float l, a, b;
+};
+
+// The linear light of each 8-bit sRGB channel value.
+const std::array<float, 256>& LinearTable();
+
+inline float LinearOf(int channel) { return LinearTable()[channel]; }
+inline LinearRgb ToLinear(Colour c) {
+  return {LinearOf(RedOf(c)), LinearOf(GreenOf(c)), LinearOf(BlueOf(c))};
+}
+
+// The nearest 8-bit sRGB value to a linear value; values outside 0..1 are clamped.
+int EncodedOf(float linear);
+
+OkLab ToOkLab(const LinearRgb& c);
+inline OkLab ToOkLab(Colour c) { return ToOkLab(ToLinear(c)); }
+
+inline float SquaredDistance(const OkLab& x, const OkLab& y) {
+  const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+  return dl * dl + da * da + db * db;
+}
+
+}  // namespace zarbex
