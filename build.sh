@@ -122,6 +122,11 @@ case "$COMMAND" in
     if [ ! -f "$CORPUS/expected.tsv" ]; then
       echo "No picture corpus at $CORPUS (set ZARBEX_CORPUS to its folder): its tests are skipped."
     fi
+    # Without a runtime folder (root in a container) Qt warns each time a window test starts.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+      export XDG_RUNTIME_DIR="$PWD/build/runtime"
+      mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+    fi
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
   package)
