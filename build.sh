@@ -2,10 +2,15 @@
 # Sets up a Debian machine for Zarbex, builds it, and runs the window, the tests, the
 # benchmarks or the fuzzers, or makes a Debian package.
 set -euo pipefail
-# A corpus folder given relative to where the user stands, before moving to the project.
+# Paths the user gives are relative to where they stand: resolve them before moving to the
+# project.
 if [ -n "${ZARBEX_CORPUS:-}" ]; then
   ZARBEX_CORPUS=$(realpath -m -- "$ZARBEX_CORPUS")
   export ZARBEX_CORPUS
+fi
+PICTURE=()
+if [ "${1:-}" = run ] && [ -n "${2:-}" ]; then
+  PICTURE=("$(realpath -m -- "$2")")
 fi
 cd "$(dirname "$0")"
 
@@ -112,7 +117,7 @@ case "$COMMAND" in
     install_missing "${PACKAGES[@]}"
     build
     if [ -x build/src/app/zarbex ]; then
-      exec build/src/app/zarbex "${@:2}"
+      exec build/src/app/zarbex "${PICTURE[@]}"
     fi
     echo "The window is not built yet."
     ;;
@@ -125,7 +130,7 @@ case "$COMMAND" in
     # Without a runtime folder (root in a container) Qt warns each time a window test starts.
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
       export XDG_RUNTIME_DIR="$PWD/build/runtime"
-      mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+      install -d -m 0700 "$XDG_RUNTIME_DIR"
     fi
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
