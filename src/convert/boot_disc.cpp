@@ -8,6 +8,7 @@
 #include "convert/bbc_name.h"
 #include "convert/colour_distance.h"
 #include "convert/disc_image.h"
+#include "convert/file_identity.h"
 #include "convert/file_name.h"
 #include "convert/file_writer.h"
 #include "convert/report_error.h"
@@ -112,29 +113,36 @@ std::string BootText(int mode, const std::vector<int>& palette) {
   return Join(lines);
 }
 
-std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
-  const ScreenMode* screen = FindScreenMode(contents.mode);
-  if (!screen) {
-    ReportError(InvalidModeReason(contents.mode, "MakeBootDisc"));
-    return std::nullopt;
+bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
+                         const std::vector<int>& palette, std::string_view routine) {
+  const std::string in = " in " + std::string(routine) + "().";
+  const ScreenMode* row = FindScreenMode(mode);
+  if (!row) {
+    ReportError(InvalidModeReason(mode, routine));
+    return false;
   }
-  if (contents.screen.size() != screen->screen_length) {
-    ReportError("Screen dump of the wrong length (" + std::to_string(contents.screen.size()) +
-                ") in MakeBootDisc().");
-    return std::nullopt;
+  if (screen.size() != row->screen_length) {
+    ReportError("Screen dump of the wrong length (" + std::to_string(screen.size()) + ")" + in);
+    return false;
   }
-  if (static_cast<int>(contents.palette.size()) != screen->colours) {
-    ReportError("Wrong number of palette colours (" + std::to_string(contents.palette.size()) +
-                ") in MakeBootDisc().");
-    return std::nullopt;
+  if (static_cast<int>(palette.size()) != row->colours) {
+    ReportError("Wrong number of palette colours (" + std::to_string(palette.size()) + ")" + in);
+    return false;
   }
-  for (int physical : contents.palette) {
+  for (int physical : palette) {
     if (!IsPhysicalColour(physical)) {
-      ReportError("Physical colour out of range (" + Decimal(physical) + ") in MakeBootDisc().");
-      return std::nullopt;
+      ReportError("Physical colour out of range (" + Decimal(physical) + ")" + in);
+      return false;
     }
   }
+  return true;
+}
 
+std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
+  if (!CheckScreenContents(contents.mode, contents.screen, contents.palette, "MakeBootDisc")) {
+    return std::nullopt;
+  }
+  const ScreenMode* screen = FindScreenMode(contents.mode);
   const std::string text = BootText(contents.mode, contents.palette);
   DfsDisc disc;
   disc.title = contents.title;
@@ -148,19 +156,22 @@ std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& c
   return MakeDfsImage(disc);
 }
 
-bool WriteBootDisc(const BootDiscContents& contents, const std::string& path) {
+bool WriteBootDisc(const BootDiscContents& contents, const std::string& path,
+                   std::span<const std::string> sources) {
+  const std::string outputs[] = {path};
+  if (!CheckSaveTargets(sources, outputs, "WriteBootDisc")) return false;
   const std::optional<std::vector<unsigned char>> image = MakeBootDisc(contents);
   if (!image) return false;
-  std::string why;
-  if (!WriteFileReplacing(path, *image, &why)) {
-    ReportError(why + " in WriteBootDisc().");
+  FileError error;
+  if (!WriteFileReplacing(path, *image, &error)) {
+    ReportError(error.reason + " in WriteBootDisc().", error.detail);
     return false;
   }
   return true;
 }
 
 bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palette,
-                  const SavePathRequester& ask_path) {
+                  const SavePathRequester& ask_path, std::span<const std::string> sources) {
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
@@ -178,7 +189,7 @@ bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palett
   contents.screen = std::move(*screen);
   contents.palette = PhysicalColoursFor(palette, mode);
   contents.title = DiscTitleFor(path);
-  return WriteBootDisc(contents, path);
+  return WriteBootDisc(contents, path, sources);
 }
 
 }  // namespace zarbex

@@ -23,11 +23,11 @@ execute_process(COMMAND "${CONVERT}" --help RESULT_VARIABLE status OUTPUT_VARIAB
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zarbex-convert --help exited with ${status}:\n${help}")
 endif()
-string(REPLACE ";" "," help "${help}")
+# Brackets and semicolons would upset CMake's lists; no option holds one.
+string(REGEX REPLACE "[];[]" "," help "${help}")
 options_named("${help}" help_options)
 
-# The page as its reader sees it: comments dropped, "\-" a dash, font changes gone. Brackets
-# and semicolons, which would upset CMake's lists, become harmless.
+# The page as its reader sees it: comments dropped, "\-" a dash, font changes gone.
 file(READ "${MAN_PAGE}" source)
 string(REGEX REPLACE "[];[]" "," source "${source}")
 string(REPLACE "\n" ";" source "${source}")

@@ -13,7 +13,8 @@ execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${BUILD_DIR}" -N -V
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ctest -N failed:\n${listing}")
 endif()
-string(REPLACE ";" "," listing "${listing}")
+# Brackets and semicolons would upset CMake's lists.
+string(REGEX REPLACE "[];[]" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
 set(problems "")
@@ -37,7 +38,7 @@ list(REMOVE_DUPLICATES programs)
 foreach(program IN LISTS programs)
   execute_process(COMMAND "${program}" --gtest_list_tests RESULT_VARIABLE status
                   OUTPUT_VARIABLE tests ERROR_QUIET)
-  string(REPLACE ";" "," tests "${tests}")
+  string(REGEX REPLACE "[];[]" "," tests "${tests}")
   string(REPLACE "\n" ";" tests "${tests}")
   set(suite "")
   foreach(test IN LISTS tests)
