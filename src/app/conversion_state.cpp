@@ -44,9 +44,10 @@ void ConversionState::RefreshPreview() {
 }
 
 void ConversionState::OpenPicture(const std::string& path) {
-  auto picture = LoadPicture(path);
+  std::string why;
+  auto picture = LoadPicture(path, {}, &why);
   if (!picture) {
-    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
+    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
     return;
   }
   TakePicture(std::move(picture), FileNamePart(path), path);

@@ -65,10 +65,12 @@ struct Converted {
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
-  const auto picture = LoadPicture(input);
+  std::string why;
+  const auto picture = LoadPicture(input, options.limits, &why);
   if (!picture) {
     err << "zarbex-convert: Unable to load the picture file (" << input
         << ") in OpenPicture().\n";
+    if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
   // The automatic palette counts the source view, as the window's button does.

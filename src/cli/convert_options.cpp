@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -158,6 +159,19 @@ const std::vector<OptionSpec>& OptionTable() {
            return "--auto-palette must be 1 or 2, not '" + value + "'";
          }
          o.auto_palette = *number;
+         return "";
+       }},
+      {"--max-pixels", "N",
+       "load pictures of up to N pixels (default 100000000); larger ones are refused before "
+       "they are read",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         std::int64_t number = 0;
+         const char* end = value.data() + value.size();
+         const auto [rest, error] = std::from_chars(value.data(), end, number);
+         if (value.empty() || error != std::errc() || rest != end || number < 1) {
+           return "--max-pixels must be a whole number of pixels, 1 or more, not '" + value + "'";
+         }
+         o.limits.max_pixels = number;
          return "";
        }},
       {"--disc", "FILE.ssd", "write a DFS disc that shows the screen on SHIFT+BREAK",

@@ -168,9 +168,11 @@ TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
   const std::string broken = (dir_ / "broken.png").string();
   std::ofstream(broken) << "not a picture";
   state.OpenPicture(broken);
-  EXPECT_EQ(TakeReportedErrors(),
-            std::vector<std::string>{ErrorMessageText("Unable to load the picture file (" +
-                                                      broken + ") in OpenPicture().")});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to load the picture file (" + broken +
+                                  ") in OpenPicture()."),
+                 "not a picture in a known format"}}));
   EXPECT_TRUE(view_.calls.empty());
   EXPECT_EQ(state.picture(), picture);
   EXPECT_EQ(state.preview(), preview);

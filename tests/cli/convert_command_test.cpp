@@ -160,6 +160,8 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--raw-scaling=yes"},
       {input_, output, "--serpentine=yes"},
       {input_, output, "--colour-match", "lab"},
+      {input_, output, "--max-pixels", "0"},
+      {input_, output, "--max-pixels=lots"},
       {input_, output, "--frobnicate"},
       {input_, "--mode", "1"},
       {"--disc", output},
@@ -196,9 +198,17 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
 
 TEST_F(ConvertCommandTest, FailuresExitWithOne) {
   const std::string output = (dir_ / "x.scr").string();
-  EXPECT_EQ(Run({(dir_ / "missing.jpg").string(), output}), 1);
-  EXPECT_NE(err_.str().find("in OpenPicture()."), std::string::npos) << err_.str();
+  // A picture that cannot be loaded: the message, then why on a line of its own.
+  const std::string missing = (dir_ / "missing.jpg").string();
+  EXPECT_EQ(Run({missing, output}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to load the picture file (" + missing +
+                            ") in OpenPicture().\nzarbex-convert: no such file or folder\n");
+  EXPECT_EQ(Run({input_, output, "--max-pixels", "9000"}), 1);  // the picture is 123 x 77
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to load the picture file (" + input_ +
+                            ") in OpenPicture().\nzarbex-convert: the picture is 123 x 77 pixels, "
+                            "more than the budget of 9000 pixels (--max-pixels)\n");
   EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(Run({input_, output, "--max-pixels=9471"}), 0) << err_.str();
   fs::create_directories(dir_ / "folder.scr");
   EXPECT_EQ(Run({input_, (dir_ / "folder.scr").string()}), 1);
   EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + (dir_ / "folder.scr").string() +
