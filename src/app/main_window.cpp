@@ -1,6 +1,7 @@
 // The main window: controls, menus, their events, and the view of the conversion state.
 #include "app/main_window.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -161,10 +162,26 @@ void MainWindow::CreateActions() {
 
   QMenu* view = menuBar()->addMenu("&View");
   zoom_action_ = view->addAction("&Zoom View", this, &MainWindow::ShowZoomView);
+  // How the remap chooses and spreads, beside the method list.
   options_menu_ = menuBar()->addMenu("&Options");
   options_menu_->setObjectName("optionsMenu");
-  options_menu_->menuAction()->setVisible(false);
-  options_menu_->installEventFilter(this);
+  serpentine_action_ = options_menu_->addAction("&Serpentine Scan");
+  serpentine_action_->setCheckable(true);
+  connect(serpentine_action_, &QAction::toggled, this, [this](bool on) {
+    state_->SetScanOrder(on ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight);
+  });
+  QMenu* matching = options_menu_->addMenu("Colour &Matching");
+  auto* matches = new QActionGroup(this);
+  for (const auto& [label, match] : {std::pair{"&Classic (RGB distance)", ColourMatch::kClassic},
+                                     std::pair{"&Perceptual (OKLab, linear light)",
+                                               ColourMatch::kPerceptual}}) {
+    QAction* action = matching->addAction(label);
+    action->setCheckable(true);
+    action->setChecked(match == ConversionSettings{}.match);
+    matches->addAction(action);
+    connect(action, &QAction::triggered, this, [this, match] { state_->SetColourMatch(match); });
+    match_actions_.push_back(action);
+  }
 
   QMenu* help = menuBar()->addMenu("&Help");
   about_action_ = help->addAction("&About", this, [this] { dialogs_.show_about(); });
@@ -178,17 +195,6 @@ void MainWindow::CreateActions() {
   // The menu bar sizes its corner once, so the room is kept from the start.
   status_->setFixedWidth(kStatusWidth);
   menuBar()->setCornerWidget(status_, Qt::TopRightCorner);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == options_menu_ &&
-      (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
-    // The removed action is still listed while its event is delivered.
-    const qsizetype left = options_menu_->actions().size() -
-                           (event->type() == QEvent::ActionRemoved ? 1 : 0);
-    options_menu_->menuAction()->setVisible(left > 0);
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::CreateControls() {

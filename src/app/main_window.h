@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/conversion_state.h"
 #include "app/conversion_view.h"
@@ -84,6 +85,10 @@ class MainWindow : public QMainWindow, public ConversionView {
   QMenu* recent_menu() const { return recent_menu_; }
   // Settings beyond the fixed controls go here; the menu shows once it holds something.
   QMenu* options_menu() const { return options_menu_; }
+  QAction* serpentine_action() const { return serpentine_action_; }
+  QAction* match_action(ColourMatch match) const {
+    return match_actions_[match == ColourMatch::kClassic ? 0 : 1];
+  }
   ZoomView* zoom_view() const { return zoom_view_; }
 
   // Opens a picture as File, Open does once a path is chosen (a dropped file, a recent one).
@@ -101,7 +106,6 @@ class MainWindow : public QMainWindow, public ConversionView {
   int CurrentStrength() override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -143,6 +147,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* zoom_action_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   QMenu* options_menu_ = nullptr;
+  QAction* serpentine_action_ = nullptr;
+  std::vector<QAction*> match_actions_;  // classic, perceptual
   QLabel* status_ = nullptr;
   PictureDisplay* source_image_ = nullptr;
   PictureDisplay* preview_image_ = nullptr;

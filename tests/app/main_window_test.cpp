@@ -260,10 +260,11 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
                                     : item->text() + " " + item->shortcut().toString());
     }
   }
-  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
-                                "&Zoom View ", "&About F1"}));
+                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
+                                "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -271,13 +272,26 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(file[4], window_.open_screen_action());
   EXPECT_EQ(file[5]->menu(), window_.recent_menu());
   EXPECT_EQ(file[7], window_.exit_action());
-  // The options menu waits, unseen, until something is put in it.
-  QAction* options = window_.options_menu()->menuAction();
-  EXPECT_FALSE(options->isVisible());
-  QAction* option = window_.options_menu()->addAction("Something");
-  EXPECT_TRUE(options->isVisible());
-  window_.options_menu()->removeAction(option);
-  EXPECT_FALSE(options->isVisible());
+}
+
+// The scan order and the colour matching are in the Options menu; each change remaps at once.
+TEST_F(MainWindowTest, TheOptionsMenuSetsTheScanOrderAndTheColourMatching) {
+  OpenGradient();
+  Find<QComboBox>("methodList")->setCurrentIndex(2);  // Floyd-Steinberg
+  EXPECT_FALSE(window_.serpentine_action()->isChecked());
+  EXPECT_TRUE(window_.match_action(ColourMatch::kClassic)->isChecked());
+  const int refreshes = window_.refreshes;
+  window_.serpentine_action()->trigger();
+  EXPECT_EQ(window_.state().settings().scan, ScanOrder::kSerpentine);
+  window_.match_action(ColourMatch::kPerceptual)->trigger();
+  EXPECT_EQ(window_.state().settings().match, ColourMatch::kPerceptual);
+  EXPECT_FALSE(window_.match_action(ColourMatch::kClassic)->isChecked());
+  EXPECT_EQ(window_.refreshes, refreshes + 2);
+  const auto expected =
+      RemapImage(*window_.state().working(), 2, kDitherFloydSteinberg, 50,
+                 window_.state().palette(),
+                 {ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)});
+  EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*expected));
 }
 
 TEST_F(MainWindowTest, KeysReachTheMenuItems) {
