@@ -3,6 +3,7 @@
 // saves the dump and/or the disc.
 #include "cli/convert_command.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "cli/convert_options.h"
@@ -10,6 +11,7 @@
 #include "convert/boot_disc.h"
 #include "convert/file_writer.h"
 #include "convert/pipeline.h"
+#include "convert/quality_score.h"
 #include "convert/report_error.h"
 #include "convert/screen_encoder.h"
 #include "imaging/decoder_registry.h"
@@ -104,6 +106,11 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   if (options.print_palette) {
     const PaletteTable::Row& row = settings.palette_row();
     out << PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) << '\n';
+  }
+  if (options.print_score) {
+    char score[32];
+    std::snprintf(score, sizeof score, "%.3f", QualityScore(*picture, *remapped));
+    out << "score: " << score << '\n';
   }
   return 0;
 }

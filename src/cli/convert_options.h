@@ -20,6 +20,7 @@ struct ConvertOptions {
   std::optional<std::vector<Colour>> palette;  // as given, in slot order
   int auto_palette = 0;                        // 0 for none, else method 1 or 2
   bool print_palette = false;
+  bool print_score = false;
   bool help = false;
   bool version = false;
 };

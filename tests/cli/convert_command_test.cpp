@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "convert/boot_disc.h"
 #include "convert/dfs_reader.h"
 #include "convert/dither_kernels.h"
+#include "convert/quality_score.h"
 #include "convert/remap_image.h"
 #include "convert/screen_encoder.h"
 #include "imaging/decoder_registry.h"
@@ -105,6 +107,20 @@ TEST_F(ConvertCommandTest, AutoPaletteMatchesTheButton) {
   EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
 }
 
+TEST_F(ConvertCommandTest, ScoreIsPrintedAfterThePalette) {
+  const std::string output = (dir_ / "scored.scr").string();
+  ASSERT_EQ(Run({input_, output, "--mode", "2", "--dither", "floyd-steinberg", "--score",
+                 "--print-palette"}),
+            0)
+      << err_.str();
+  const auto remapped = RemapImage(*ScaledCopy(*picture_, 160, 256, Smooth), 2,
+                                   kDitherFloydSteinberg, 50, DefaultPaletteTable());
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.3f", QualityScore(*picture_, *remapped));
+  EXPECT_EQ(out_.str(), "black,red,green,yellow,blue,magenta,cyan,white\nscore: " +
+                            std::string(expected) + "\n");
+}
+
 TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
   const std::string output = (dir_ / "never.scr").string();
   const std::vector<std::vector<std::string>> cases = {
@@ -124,6 +140,7 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--preview=" + output + ".inf"},
       {input_, "--disc", output + ".ssd", "--preview", output + ".ssd"},
       {input_, output, "--raw-scaling=yes"},
+      {input_, output, "--score=1"},
       {input_, output, "--frobnicate"},
       {input_, "--mode", "1"},
       {"--disc", output},
