@@ -19,7 +19,7 @@ usage: ./build.sh COMMAND
   run     install what is missing, build, and start the window
   test    install what is missing, build, and run every test
   bench   build and run the benchmarks (speed of the engine, and the converter against a
-          bare JPEG decode with its peak memory)
+          bare JPEG decode with its peak memory, and the mean quality score of every method)
   fuzz    build the fuzz targets with clang and sanitizers and run each for a bounded time
           (FUZZ_SECONDS, default 60)
 USAGE
@@ -62,6 +62,7 @@ case "${1:-}" in
     build
     build/bench/zarbex_bench
     bench/end_to_end.sh
+    build/bench/method_scores ../shared/pictures
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
