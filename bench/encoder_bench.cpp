@@ -1,4 +1,5 @@
-// Speed of the screen encoder, the saving of a dump and the automatic palette.
+// Speed of the screen encoder and decoder, the saving of a dump, the slideshow disc and the
+// automatic palette.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,7 +7,10 @@
 #include <string>
 
 #include "convert/auto_palette.h"
+#include "convert/boot_disc.h"
+#include "convert/screen_decoder.h"
 #include "convert/screen_encoder.h"
+#include "convert/slideshow_disc.h"
 
 namespace zarbex {
 namespace {
@@ -35,6 +39,25 @@ void BM_EncodeBBCScreen(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(EncodeBBCScreen(*image, mode, palette));
 }
 BENCHMARK(BM_EncodeBBCScreen)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The inverse of the encoder, at the same sizes: a table lookup for each byte.
+void BM_DecodeBBCScreen(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  const PaletteTable palette = Defaults();
+  const auto dump = *EncodeBBCScreen(*SlotNoise(mode, palette), mode, palette);
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeBBCScreen(dump, mode, palette));
+}
+BENCHMARK(BM_DecodeBBCScreen)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// A full single-sided slideshow: nine 20K screens, laid out and checked against the disc.
+void BM_MakeSlideshowDisc(benchmark::State& state) {
+  const PaletteTable palette = Defaults();
+  SlideshowContents contents;
+  const auto dump = *EncodeBBCScreen(*SlotNoise(2, palette), 2, palette);
+  for (int k = 0; k < 9; ++k) contents.pictures.push_back({2, dump, PhysicalColoursFor(palette, 2)});
+  for (auto _ : state) benchmark::DoNotOptimize(MakeSlideshowDisc(contents));
+}
+BENCHMARK(BM_MakeSlideshowDisc)->Unit(benchmark::kMicrosecond);
 
 // Both files, each written beside its target, synced and renamed into place.
 void BM_WriteBBCScreen(benchmark::State& state) {

@@ -2,8 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
+#include <string>
 
 #include "convert/dither_kernels.h"
+#include "convert/remap_engine.h"
 #include "convert/remap_image.h"
 #include "imaging/raster_image.h"
 
@@ -58,6 +61,48 @@ void BM_RemapImageMode2(benchmark::State& state) {
   state.counters["ns_per_pixel"] = TimePer(image->pixel_count());
 }
 BENCHMARK(BM_RemapImageMode2)->Unit(benchmark::kMicrosecond);
+
+// Every method of the table through RemapImage in mode 0 and mode 2, classic and perceptual,
+// and the general loop alone where the fast path would otherwise serve.
+void BM_RemapMethod(benchmark::State& state) {
+  const DitherMethodEntry& method = MethodTable[state.range(0)];
+  const int mode = static_cast<int>(state.range(1));
+  const RemapOptions options{state.range(2) ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight,
+                             ColourDistance(state.range(3) ? ColourMatch::kPerceptual
+                                                           : ColourMatch::kClassic)};
+  const bool general_only = state.range(4) != 0;
+  const PaletteTable palette = DefaultPaletteTable();
+  const ScreenMode& screen = *FindScreenMode(mode);
+  const std::span<const Colour> slots(palette.RowOf(mode).data(),
+                                      static_cast<std::size_t>(screen.colours));
+  auto image = PhotoLike(screen.width, 256);
+  for (auto _ : state) {
+    if (general_only) {
+      auto copy = CloneImage(*image);
+      RemapGeneral(*copy, slots, method, 100, options);
+      benchmark::DoNotOptimize(copy.get());
+    } else {
+      auto result = RemapImage(*image, mode, method.code, 100, palette, options);
+      benchmark::DoNotOptimize(result.get());
+    }
+  }
+  state.SetLabel(std::string(method.name) + (options.scan == ScanOrder::kSerpentine ? " serpentine" : "") +
+                 (state.range(3) ? " perceptual" : "") + (general_only ? " general loop" : ""));
+  state.counters["ns_per_pixel"] = TimePer(image->pixel_count());
+}
+void MethodArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"method", "mode", "serpentine", "perceptual", "general"});
+  for (int m = 0; m < static_cast<int>(MethodTable.size()); ++m) {
+    for (int mode : {0, 2}) b->Args({m, mode, 0, 0, 0});
+  }
+  for (int m = 0; m < 4; ++m) b->Args({m, 0, 0, 0, 1});  // the general loop on the fast path's methods
+  for (int m : {2, 5}) {                                  // Floyd-Steinberg and the 12-tap kernel
+    b->Args({m, 0, 1, 0, 0});
+    b->Args({m, 0, 0, 1, 0});
+    b->Args({m, 2, 0, 1, 0});
+  }
+}
+BENCHMARK(BM_RemapMethod)->Apply(MethodArguments)->Unit(benchmark::kMicrosecond);
 
 void BM_ScaleImage(benchmark::State& state) {
   const int from_w = static_cast<int>(state.range(0)), from_h = static_cast<int>(state.range(1));

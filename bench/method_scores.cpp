@@ -1,7 +1,8 @@
 // The mean quality score of every listed method, per mode, with the mode's default palette at
-// strength 100, over the picture set made in code or the pictures in the folders given; and of
-// RefineScreen started from the best diffusing method's screen. New methods of the method table
-// are measured as they are added.
+// strength 100, over the picture set made in code and the pictures in the folders given; and of
+// RefineScreen started from the best diffusing method's screen. Once with the classic matching
+// and scan, once with perceptual matching and the serpentine scan. New methods of the method
+// table are measured as they are added.
 //
 //   method_scores [--save DIR] [FOLDER...]
 //
@@ -43,7 +44,8 @@ std::vector<NamedPicture> PicturesIn(const std::string& folder) {
 }
 
 // Mean scores, row by row (the methods, then the refined screen), column by column (modes).
-void Measure(const std::vector<NamedPicture>& pictures, const char* title) {
+void Measure(const std::vector<NamedPicture>& pictures, const std::string& title,
+             ScanOrder scan, ColourMatch match) {
   const int rows = static_cast<int>(MethodTable.size()) + 1;
   std::vector<std::vector<double>> mean(rows, std::vector<double>(ModeTable.size(), 0.0));
   for (const NamedPicture& named : pictures) {
@@ -52,6 +54,8 @@ void Measure(const std::vector<NamedPicture>& pictures, const char* title) {
       ConversionSettings settings;
       settings.mode = ModeTable[m].number;
       settings.strength = 100;
+      settings.scan = scan;
+      settings.match = match;
       const ScaledPicture scaled = ScalePicture(*named.picture, settings, false);
       std::unique_ptr<RasterImage> best_diffused;
       double best_diffused_score = 0;
@@ -60,7 +64,8 @@ void Measure(const std::vector<NamedPicture>& pictures, const char* title) {
         auto result = RemapWorking(*scaled.working, settings);
         const double score = reference.ScoreOf(*result);
         mean[k][m] += score / pictures.size();
-        if (!KernelFor(settings.method).empty() && (!best_diffused || score < best_diffused_score)) {
+        if (MethodTable[k].kind == MethodKind::kDiffusion &&
+            (!best_diffused || score < best_diffused_score)) {
           best_diffused = std::move(result);
           best_diffused_score = score;
         }
@@ -72,8 +77,10 @@ void Measure(const std::vector<NamedPicture>& pictures, const char* title) {
     }
     std::fprintf(stderr, "  scored %s\n", named.name.c_str());
   }
-  std::printf("\n%s: mean score of %zu pictures (lower is better), default palettes, strength 100\n",
-              title, pictures.size());
+  std::printf("\n%s, %s matching, %s: mean score of %zu pictures (lower is better), default "
+              "palettes, strength 100\n",
+              title.c_str(), match == ColourMatch::kClassic ? "classic" : "perceptual",
+              scan == ScanOrder::kLeftToRight ? "left to right" : "serpentine", pictures.size());
   std::printf("%-28s", "method");
   for (const ScreenMode& mode : ModeTable) std::printf("%9s", mode.label);
   std::printf("\n");
@@ -119,14 +126,18 @@ int main(int argc, char** argv) {
       }
     }
   }
-  Measure(set, "the picture set made in code");
+  const auto measure_both = [](const std::vector<NamedPicture>& pictures, const std::string& title) {
+    Measure(pictures, title, ScanOrder::kLeftToRight, ColourMatch::kClassic);
+    Measure(pictures, title, ScanOrder::kSerpentine, ColourMatch::kPerceptual);
+  };
+  measure_both(set, "the picture set made in code");
   for (const std::string& folder : folders) {
     const std::vector<NamedPicture> pictures = PicturesIn(folder);
     if (pictures.empty()) {
       std::fprintf(stderr, "method_scores: no pictures in %s\n", folder.c_str());
       continue;
     }
-    Measure(pictures, folder.c_str());
+    measure_both(pictures, folder);
   }
   return 0;
 }

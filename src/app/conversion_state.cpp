@@ -5,6 +5,7 @@
 #include "convert/boot_disc.h"
 #include "convert/file_name.h"
 #include "convert/report_error.h"
+#include "convert/screen_decoder.h"
 #include "imaging/load_picture.h"
 
 namespace zarbex {
@@ -48,13 +49,22 @@ void ConversionState::OpenPicture(const std::string& path) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
     return;
   }
+  TakePicture(std::move(picture), FileNamePart(path));
+}
+
+void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture,
+                                  const std::string& name) {
+  if (!picture) return;
   picture_ = std::move(picture);
-  view_.SetSourceCaption("Source Image: " + FileNamePart(path) + " (" +
-                         std::to_string(picture_->width()) + " x " +
-                         std::to_string(picture_->height()) + " pixels)");
+  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
+                         " x " + std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
   RunFrom(Stage::kView);
+}
+
+void ConversionState::OpenScreenDump(const std::string& path, int mode) {
+  TakePicture(LoadBBCScreen(path, mode, settings_.palette), FileNamePart(path));
 }
 
 void ConversionState::SelectMode(int mode) {
@@ -74,6 +84,18 @@ void ConversionState::SetSmoothScaling(bool smooth) {
   RunFrom(Stage::kView);
 }
 
+void ConversionState::SetScanOrder(ScanOrder scan) {
+  if (scan == settings_.scan) return;
+  settings_.scan = scan;
+  RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetColourMatch(ColourMatch match) {
+  if (match == settings_.match) return;
+  settings_.match = match;
+  RunFrom(Stage::kRemap);
+}
+
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   if (slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.palette.Set(settings_.mode, slot, colour);
@@ -84,7 +106,8 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!picture_) return;
   if (source_view_) {
     AutoPalette(*source_view_, settings_.mode,
-                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette);
+                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette,
+                settings_.distance());
   }
   RunFrom(Stage::kRemap);
 }

@@ -29,10 +29,19 @@ class ConversionState {
 
   // A picture that cannot be loaded is reported and leaves the state exactly as it was.
   void OpenPicture(const std::string& path);
+  // Takes a picture that did not come from a picture file as the source picture, captioned
+  // with name, as if it had been opened. None changes nothing.
+  void TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name);
+  // Reads a screen dump of the mode, with that mode's palette row in use, and takes its picture
+  // as the source; the current mode stays, so the screen can be converted again. A dump that
+  // cannot be read is reported and leaves the state as it was.
+  void OpenScreenDump(const std::string& path, int mode);
   // A mode number (0, 1, 2, 4, 5 or 8) and a DitherMethod code; others are ignored.
   void SelectMode(int mode);
   void SelectMethod(int method);
   void SetSmoothScaling(bool smooth);
+  void SetScanOrder(ScanOrder scan);
+  void SetColourMatch(ColourMatch match);
   void SetPaletteSlot(int slot, Colour colour);
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();

@@ -74,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
   dialogs_.ask_save_path = [this] { return AskSavePath(this); };
   dialogs_.ask_disc_path = [this] { return AskDiscPath(this); };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
+  dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
 
   CreateActions();
   CreateControls();
@@ -91,6 +92,12 @@ void MainWindow::CreateActions() {
   open_action_ = file->addAction("Open", this, &MainWindow::Open);
   save_action_ = file->addAction("Save", this, &MainWindow::Save);
   save_disc_action_ = file->addAction("Save Disc Image...", this, &MainWindow::SaveDiscImage);
+  file->addSeparator();
+  open_screen_action_ = file->addAction("Open BBC Screen...", this, [this] {
+    if (const std::optional<ScreenDumpChoice> choice = dialogs_.ask_screen_dump()) {
+      state_->OpenScreenDump(choice->path, choice->mode);
+    }
+  });
   file->addSeparator();
   exit_action_ = file->addAction("Exit", this, &QWidget::close);
   QMenu* help = menuBar()->addMenu("Help");

@@ -10,6 +10,7 @@
 
 #include "app/conversion_state.h"
 #include "app/conversion_view.h"
+#include "app/screen_requester.h"
 
 class QAction;
 class QCheckBox;
@@ -33,6 +34,7 @@ struct WindowDialogs {
   SavePathRequester ask_save_path;                     // empty when cancelled
   SavePathRequester ask_disc_path;                     // empty when cancelled
   std::function<void()> show_about;
+  std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -58,6 +60,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_action() const { return open_action_; }
   QAction* save_action() const { return save_action_; }
   QAction* save_disc_action() const { return save_disc_action_; }
+  QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
 
@@ -87,6 +90,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_action_ = nullptr;
   QAction* save_action_ = nullptr;
   QAction* save_disc_action_ = nullptr;
+  QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
   QLabel* source_image_ = nullptr;

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
+#include "convert/catalogue_reader.h"
 #include "convert/dither_kernels.h"
 #include "convert/screen_mode.h"
+#include "convert/slideshow_disc.h"
 
 namespace zarbex {
 namespace {
@@ -58,9 +63,18 @@ std::string MethodNames() {
 }
 
 std::string ModeNumbers() {
-  std::vector<std::string> numbers;
-  for (const ScreenMode& mode : ModeTable) numbers.push_back(std::to_string(mode.number));
-  return Alternatives(numbers);
+  std::vector<int> numbers;
+  for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
+  return ModeChoices(numbers);
+}
+
+bool EndsWithNoCase(const std::string& text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  for (std::size_t k = 0; k < end.size(); ++k) {
+    const char c = text[text.size() - end.size() + k];
+    if (std::tolower(static_cast<unsigned char>(c)) != end[k]) return false;
+  }
+  return true;
 }
 
 struct OptionSpec {
@@ -80,6 +94,7 @@ const std::vector<OptionSpec>& OptionTable() {
            return "--mode must be " + ModeNumbers() + ", not '" + value + "'";
          }
          o.settings.mode = *number;
+         o.mode_given = true;
          return "";
        }},
       {"--dither", "NAME", MethodNames() + " (default none)",
@@ -99,6 +114,25 @@ const std::vector<OptionSpec>& OptionTable() {
            return "--strength must be a number from 0 to 100, not '" + value + "'";
          }
          o.settings.strength = *number;
+         return "";
+       }},
+      {"--serpentine", nullptr,
+       "scan every other row right to left (error-diffusion methods)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.scan = ScanOrder::kSerpentine;
+         return "";
+       }},
+      {"--colour-match", "NAME",
+       "classic (default: nearest by RGB distance) or perceptual (nearest by OKLab distance, "
+       "error spread in linear light)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value == "classic") {
+           o.settings.match = ColourMatch::kClassic;
+         } else if (value == "perceptual") {
+           o.settings.match = ColourMatch::kPerceptual;
+         } else {
+           return "--colour-match must be classic or perceptual, not '" + value + "'";
+         }
          return "";
        }},
       {"--raw-scaling", nullptr, "nearest-neighbour scaling instead of smooth",
@@ -130,6 +164,42 @@ const std::vector<OptionSpec>& OptionTable() {
        [](ConvertOptions& o, const std::string& value) -> std::string {
          if (value.empty()) return "--disc needs a file name";
          o.disc_path = value;
+         return "";
+       }},
+      {"--slideshow", nullptr,
+       "with --disc: every file name is a picture, and the disc shows them in turn, moving on "
+       "at a key press (three or more file names with --disc make a slideshow without it; a "
+       "disc named .dsd is double-sided)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.slideshow = true;
+         return "";
+       }},
+      {"--slide-seconds", "N",
+       "a slideshow also moves on after N seconds, 1 to " + std::to_string(kMaxSlideSeconds),
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || *number < 1 || *number > kMaxSlideSeconds) {
+           return "--slide-seconds must be a number from 1 to " +
+                  std::to_string(kMaxSlideSeconds) + ", not '" + value + "'";
+         }
+         o.slide_seconds = *number;
+         return "";
+       }},
+      {"--from-screen", "DUMP",
+       "read the screen dump DUMP back into the PNG named by the one file name; its mode comes "
+       "from --mode, or else from DUMP.inf; the palette is the mode's default unless --palette "
+       "is given",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value.empty()) return "--from-screen needs a file name";
+         o.from_screen = true;
+         o.inputs = {value};
+         return "";
+       }},
+      {"--display", nullptr,
+       "with --from-screen: the picture as the display shows it, 640x512, each pixel 640/W "
+       "wide and 2 high, instead of the mode's W x 256 grid",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.display = true;
          return "";
        }},
       {"--preview", "FILE.png", "also write the 320x256 preview as a PNG",
@@ -171,15 +241,83 @@ const OptionSpec* FindOption(const std::string& name) {
   return nullptr;
 }
 
+// The --palette and --auto-palette checks every conversion makes.
+std::string CompletePalette(ConvertOptions& options) {
+  if (options.palette && options.auto_palette != 0) {
+    return "--palette and --auto-palette cannot be used together";
+  }
+  return ApplyGivenPalette(options);
+}
+
+// Reading a dump back takes only the options that say how to read it.
+std::string CompleteFromScreen(ConvertOptions& options, const std::vector<std::string>& files,
+                               const std::vector<std::string>& given) {
+  static const std::string_view kAllowed[] = {"--from-screen", "--mode", "--palette",
+                                              "--display", "--print-palette"};
+  for (const std::string& name : given) {
+    if (std::find(std::begin(kAllowed), std::end(kAllowed), name) == std::end(kAllowed)) {
+      return "--from-screen cannot be used with " + name;
+    }
+  }
+  if (files.empty()) return "--from-screen needs a file name for the picture";
+  if (files.size() > 1) return "too many file names: '" + files[1] + "'";
+  if (files[0].empty()) return "the output file name is empty";
+  options.output = files[0];
+  const std::string& dump = options.inputs[0];
+  if (options.output == dump || options.output == dump + ".inf") {
+    return "the picture must not replace the dump or its .inf file";
+  }
+  // Without --mode the palette waits for the mode the dump turns out to have.
+  return options.mode_given ? ApplyGivenPalette(options) : "";
+}
+
+// Every file name is a picture; the disc is the only output, and must hold them all.
+std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::string>& files) {
+  if (options.disc_path.empty()) return "--slideshow needs --disc FILE";
+  if (files.empty()) return "a slideshow needs at least one picture";
+  for (const std::string& file : files) {
+    if (file.empty()) return "a picture's file name is empty";
+    if (file == options.disc_path) return "--disc must not replace a picture";
+  }
+  if (!options.preview_path.empty()) return "--preview cannot be used with a slideshow";
+  options.slideshow = true;
+  options.inputs = files;
+  options.double_sided = EndsWithNoCase(options.disc_path, ".dsd");
+  if (std::string error = CompletePalette(options); !error.empty()) return error;
+
+  const ScreenMode& mode = options.settings.screen_mode();
+  const std::vector<int> modes(files.size(), mode.number);
+  const int fit = PicturesThatFit(modes, options.double_sided);
+  if (fit < static_cast<int>(files.size())) {
+    std::string error = std::to_string(files.size()) + " mode " + std::to_string(mode.number) +
+                        " pictures do not fit on one disc: " + std::to_string(fit) + " fit";
+    if (!options.double_sided) {
+      const int double_fit = PicturesThatFit(modes, true);
+      error += double_fit == static_cast<int>(files.size())
+                   ? " (all of them on a double-sided disc named .dsd)"
+                   : " (" + std::to_string(double_fit) + " on a double-sided disc named .dsd)";
+    }
+    return error;
+  }
+  return "";
+}
+
 // Checks what no single option can: how the files and options go together. Puts a given
 // palette into the mode's row. An error text when they do not go together.
-std::string Complete(ConvertOptions& options, const std::vector<std::string>& files) {
+std::string Complete(ConvertOptions& options, const std::vector<std::string>& files,
+                     const std::vector<std::string>& given) {
+  if (options.from_screen) return CompleteFromScreen(options, files, given);
+  if (options.display) return "--display needs --from-screen";
+  if (options.slideshow || (!options.disc_path.empty() && files.size() > 2)) {
+    return CompleteSlideshow(options, files);
+  }
+  if (options.slide_seconds != 0) return "--slide-seconds needs a slideshow disc";
   if (files.size() > 2) return "too many file names: '" + files[2] + "'";
   if (files.empty() || (files.size() == 1 && options.disc_path.empty())) {
     return "an input picture and an output file or --disc FILE are needed";
   }
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
-  options.input = files[0];
+  options.inputs = {files[0]};
   if (files.size() == 2) options.output = files[1];
   // The disc would silently replace the dump it was made with.
   if (options.output == options.disc_path) return "OUTPUT and --disc must name different files";
@@ -189,28 +327,29 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
        (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
     return "--preview must name a file of its own";
   }
-  if (options.palette && options.auto_palette != 0) {
-    return "--palette and --auto-palette cannot be used together";
-  }
-  const ScreenMode& mode = options.settings.screen_mode();
-  if (options.palette) {
-    if (static_cast<int>(options.palette->size()) != mode.colours) {
-      return "mode " + std::to_string(mode.number) + " needs " + std::to_string(mode.colours) +
-             " palette colours, not " + std::to_string(options.palette->size());
-    }
-    for (int slot = 0; slot < mode.colours; ++slot) {
-      options.settings.palette.Set(mode.number, slot, (*options.palette)[slot]);
-    }
-  }
-  return "";
+  return CompletePalette(options);
 }
 
 }  // namespace
+
+std::string ApplyGivenPalette(ConvertOptions& options) {
+  if (!options.palette) return "";
+  const ScreenMode& mode = options.settings.screen_mode();
+  if (static_cast<int>(options.palette->size()) != mode.colours) {
+    return "mode " + std::to_string(mode.number) + " needs " + std::to_string(mode.colours) +
+           " palette colours, not " + std::to_string(options.palette->size());
+  }
+  for (int slot = 0; slot < mode.colours; ++slot) {
+    options.settings.palette.Set(mode.number, slot, (*options.palette)[slot]);
+  }
+  return "";
+}
 
 ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   ConvertOptions& options = parsed.options;
   std::vector<std::string> files;
+  std::vector<std::string> given;  // the options' names, for the checks of Complete
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -244,19 +383,24 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
       parsed.error = name + " takes no value";
       return parsed;
     }
+    given.push_back(option->name);
     parsed.error = option->apply(options, value);
     if (!parsed.error.empty()) return parsed;
   }
   if (options.help || options.version) return parsed;
-  parsed.error = Complete(options, files);
+  parsed.error = Complete(options, files, given);
   return parsed;
 }
 
 std::string ConvertUsage() {
   std::string text =
       "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
+      "       zarbex-convert INPUT... --disc FILE.ssd [--slideshow] [options]\n"
+      "       zarbex-convert --from-screen DUMP OUT.png [options]\n"
       "Converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC Micro screen dump\n"
-      "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n";
+      "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n"
+      "Several pictures with --disc make one slideshow disc; --from-screen reads a\n"
+      "screen dump back into a picture.\n";
   // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
   // columns; a line break in the help starts a new line too.
   constexpr std::size_t kHelpColumn = 22, kWidth = 80;

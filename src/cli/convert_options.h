@@ -11,9 +11,10 @@
 namespace zarbex {
 
 struct ConvertOptions {
-  std::string input;
-  std::string output;     // the dump (and its .inf); empty when only a disc is wanted
-  std::string disc_path;  // the boot disc image; empty for none
+  // The pictures, in order: one, or several for a slideshow disc. With --from-screen, the dump.
+  std::vector<std::string> inputs;
+  std::string output;     // the dump (and its .inf), or with --from-screen the PNG; may be empty
+  std::string disc_path;  // the boot or slideshow disc image; empty for none
   std::string preview_path;
   // What decides the result. A palette given with --palette is already in the mode's row.
   ConversionSettings settings;
@@ -21,6 +22,12 @@ struct ConvertOptions {
   int auto_palette = 0;                        // 0 for none, else method 1 or 2
   bool print_palette = false;
   bool print_score = false;
+  bool mode_given = false;    // --mode was given: a dump's mode is not looked for elsewhere
+  bool slideshow = false;     // the disc shows every input in turn
+  bool double_sided = false;  // a slideshow disc named .dsd
+  int slide_seconds = 0;      // 0: a slideshow moves on at a key press only
+  bool from_screen = false;   // inputs[0] is a screen dump to read back into a PNG
+  bool display = false;       // the dump's picture at the display's 640 x 512
   bool help = false;
   bool version = false;
 };
@@ -35,6 +42,11 @@ struct ParsedOptions {
 ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments);
 
 std::string ConvertUsage();
+
+// Puts the --palette colours into the row of the settings' mode; an error text when their
+// number is not the mode's. Done by the parser unless the mode is still to be found (a screen
+// dump without --mode).
+std::string ApplyGivenPalette(ConvertOptions& options);
 
 // The palette as comma-separated names; a colour that is not one of the eight prints as hex.
 std::string PaletteNames(const std::vector<Colour>& colours);

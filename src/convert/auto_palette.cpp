@@ -62,7 +62,8 @@ void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& p
 
   std::unique_ptr<RasterImage> reduced;
   if (method != 0) {
-    reduced = RemapImage(image, kSecondMethodMode, kDitherSimple, kFullStrength, palette);
+    reduced = RemapImage(image, kSecondMethodMode, kDitherSimple, kFullStrength, palette,
+                         {ScanOrder::kLeftToRight, distance});
     // Counting nothing would rank the colours by the tie order alone, a palette that has
     // nothing to do with the picture; keeping the user's palette is the honest outcome.
     if (!reduced) return;

@@ -112,29 +112,36 @@ std::string BootText(int mode, const std::vector<int>& palette) {
   return Join(lines);
 }
 
-std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
-  const ScreenMode* screen = FindScreenMode(contents.mode);
-  if (!screen) {
-    ReportError(InvalidModeReason(contents.mode, "MakeBootDisc"));
-    return std::nullopt;
+bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
+                         const std::vector<int>& palette, std::string_view routine) {
+  const std::string in = " in " + std::string(routine) + "().";
+  const ScreenMode* row = FindScreenMode(mode);
+  if (!row) {
+    ReportError(InvalidModeReason(mode, routine));
+    return false;
   }
-  if (contents.screen.size() != screen->screen_length) {
-    ReportError("Screen dump of the wrong length (" + std::to_string(contents.screen.size()) +
-                ") in MakeBootDisc().");
-    return std::nullopt;
+  if (screen.size() != row->screen_length) {
+    ReportError("Screen dump of the wrong length (" + std::to_string(screen.size()) + ")" + in);
+    return false;
   }
-  if (static_cast<int>(contents.palette.size()) != screen->colours) {
-    ReportError("Wrong number of palette colours (" + std::to_string(contents.palette.size()) +
-                ") in MakeBootDisc().");
-    return std::nullopt;
+  if (static_cast<int>(palette.size()) != row->colours) {
+    ReportError("Wrong number of palette colours (" + std::to_string(palette.size()) + ")" + in);
+    return false;
   }
-  for (int physical : contents.palette) {
+  for (int physical : palette) {
     if (!IsPhysicalColour(physical)) {
-      ReportError("Physical colour out of range (" + Decimal(physical) + ") in MakeBootDisc().");
-      return std::nullopt;
+      ReportError("Physical colour out of range (" + Decimal(physical) + ")" + in);
+      return false;
     }
   }
+  return true;
+}
 
+std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents) {
+  if (!CheckScreenContents(contents.mode, contents.screen, contents.palette, "MakeBootDisc")) {
+    return std::nullopt;
+  }
+  const ScreenMode* screen = FindScreenMode(contents.mode);
   const std::string text = BootText(contents.mode, contents.palette);
   DfsDisc disc;
   disc.title = contents.title;

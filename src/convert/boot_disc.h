@@ -38,6 +38,12 @@ std::string DiscTitleFor(std::string_view path);
 // them. Empty for a mode without a screen mode or a palette that is not n colours of 0..7.
 std::string BootText(int mode, const std::vector<int>& palette);
 
+// Whether a screen can go on a disc: a mode with a screen mode, a dump of exactly its screen
+// length, and one physical colour 0..7 for each of its logical colours. The first fault is
+// reported, naming the routine.
+bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
+                         const std::vector<int>& palette, std::string_view routine);
+
 // The 204800 bytes of the disc, or none (reported) for an invalid mode, a dump of another
 // length than the mode's screen, a palette of the wrong size or with a colour outside 0..7, or a
 // title that does not fit.

@@ -42,10 +42,6 @@ bool FitsAddressField(std::uint32_t address) {
   return high == 0 || high == ~kField18Bits;
 }
 
-int SectorsFor(std::size_t bytes) {
-  return static_cast<int>((bytes + kDfsSectorSize - 1) / kDfsSectorSize);
-}
-
 bool CheckFile(const DfsFile& file) {
   const std::string name = std::string(1, file.directory) + "." + file.name;
   if (file.name.empty() || file.name.size() > kDfsNameLength ||
@@ -96,6 +92,25 @@ void PutEntry(std::vector<unsigned char>& image, int entry, const DfsFile& file,
 
 }  // namespace
 
+int DfsSectorsFor(std::size_t bytes) {
+  return static_cast<int>((bytes + kDfsSectorSize - 1) / kDfsSectorSize);
+}
+
+std::vector<unsigned char> InterleaveSides(const std::vector<unsigned char>& side0,
+                                           const std::vector<unsigned char>& side1) {
+  if (side0.size() != kDfsImageSize || side1.size() != kDfsImageSize) return {};
+  constexpr std::size_t kTrackBytes = kDfsTrackSectors * kDfsSectorSize;
+  std::vector<unsigned char> image;
+  image.reserve(2 * kDfsImageSize);
+  for (std::size_t track = 0; track < kDfsImageSize / kTrackBytes; ++track) {
+    for (const std::vector<unsigned char>* side : {&side0, &side1}) {
+      const auto begin = side->begin() + static_cast<std::ptrdiff_t>(track * kTrackBytes);
+      image.insert(image.end(), begin, begin + static_cast<std::ptrdiff_t>(kTrackBytes));
+    }
+  }
+  return image;
+}
+
 std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc) {
   if (disc.title.size() > kDfsTitleLength ||
       !std::all_of(disc.title.begin(), disc.title.end(), IsPrintable)) {
@@ -118,7 +133,7 @@ std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc) {
   for (const DfsFile& file : disc.files) {
     if (!CheckFile(file)) return std::nullopt;
     starts.push_back(next);
-    next += SectorsFor(file.data.size());
+    next += DfsSectorsFor(file.data.size());
   }
   if (next > kDfsSectors) {
     Fail("Files too large for the disc (" + std::to_string(next) + " sectors)");

@@ -1,6 +1,8 @@
-// Acorn DFS single-sided disc images (.ssd): a catalogue and the files it names.
+// Acorn DFS disc images: single-sided (.ssd), a catalogue and the files it names, and
+// double-sided (.dsd), two such sides with their tracks interleaved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@ namespace zarbex {
 // 80 tracks of 10 sectors of 256 bytes; the image is always written at this full size, which
 // every emulator and transfer tool accepts (some refuse a trimmed image).
 inline constexpr int kDfsSectorSize = 256;
+inline constexpr int kDfsTrackSectors = 10;
 inline constexpr int kDfsSectors = 800;
 inline constexpr int kDfsImageSize = kDfsSectors * kDfsSectorSize;  // 204800
 inline constexpr int kDfsCatalogueSectors = 2;
@@ -44,5 +47,14 @@ struct DfsDisc {
 // The 204800 bytes of the disc, or none (reported) when a title, name, address or size does not
 // fit the format or the files do not fit on the disc.
 std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc);
+
+// The sectors a file of that many bytes takes on the disc.
+int DfsSectorsFor(std::size_t bytes);
+
+// A double-sided disc: the two sides' images (kDfsImageSize bytes each, as MakeDfsImage makes
+// them) with their tracks interleaved, side 0's track 0, side 1's track 0, side 0's track 1,
+// and so on. DFS reaches side 1 as drive 2. Empty when a side is not of the right size.
+std::vector<unsigned char> InterleaveSides(const std::vector<unsigned char>& side0,
+                                           const std::vector<unsigned char>& side1);
 
 }  // namespace zarbex

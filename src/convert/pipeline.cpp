@@ -26,7 +26,7 @@ ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings&
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
                                           const ConversionSettings& settings) {
   return RemapImage(working, settings.mode, settings.method, settings.strength,
-                    settings.palette);
+                    settings.palette, settings.remap_options());
 }
 
 std::unique_ptr<RasterImage> PreviewOf(const RasterImage& remapped,

@@ -1,52 +1,17 @@
 // Encoding images as BBC screen memory, and writing the dump with its .inf catalogue file.
 #include "convert/screen_encoder.h"
 
-#include <array>
 #include <new>
 #include <span>
 
 #include "convert/bbc_name.h"
 #include "convert/file_name.h"
 #include "convert/file_writer.h"
+#include "convert/pixel_bits.h"
 #include "convert/report_error.h"
 
 namespace zarbex {
 namespace {
-
-// Where the bits of a logical colour go in a byte, most significant colour bit first, for the
-// leftmost pixel; pixel i of the byte uses the same positions moved i bits down. In the
-// eight-colour layout the machine's fourth (flashing) bit is left clear, so bits 7 and 6 are 0.
-struct BitPlan {
-  int colour_bits;
-  std::array<int, 3> positions;
-};
-
-constexpr BitPlan PlanFor(int pixels_per_byte) {
-  switch (pixels_per_byte) {
-    case 8: return {1, {7, 0, 0}};
-    case 4: return {2, {7, 3, 0}};
-    default: return {3, {5, 3, 1}};
-  }
-}
-
-// contribution[i][s]: the bits pixel i sets for logical colour s.
-using ContributionTable = std::array<std::array<unsigned char, 8>, 8>;
-
-ContributionTable ContributionsFor(int pixels_per_byte) {
-  const BitPlan plan = PlanFor(pixels_per_byte);
-  ContributionTable table{};
-  for (int i = 0; i < pixels_per_byte; ++i) {
-    for (int s = 0; s < 8; ++s) {
-      unsigned bits = 0;
-      for (int b = 0; b < plan.colour_bits; ++b) {
-        const int colour_bit = plan.colour_bits - 1 - b;
-        if ((s >> colour_bit) & 1) bits |= 1u << (plan.positions[b] - i);
-      }
-      table[i][s] = static_cast<unsigned char>(bits);
-    }
-  }
-  return table;
-}
 
 std::string SixHexDigits(unsigned value) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -64,7 +29,7 @@ std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& ima
   const int p = screen->pixels_per_byte;
   const int n = screen->colours;
   const PaletteTable::Row& slots = palette.RowOf(mode);
-  const ContributionTable contribution = ContributionsFor(p);
+  const PixelBitTable contribution = PixelBitsFor(p);
 
   const int width = image.width(), height = image.height();
   // Partial cells at the right and bottom edges are stored whole.

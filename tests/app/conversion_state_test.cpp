@@ -10,10 +10,12 @@
 #include "convert/boot_disc.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "convert/screen_decoder.h"
 #include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -71,18 +73,14 @@ class ConversionStateTest : public testing::Test {
   void SetUp() override {
     RegisterPictureDecoders();
     TakeReportedErrors();
-    dir_ = fs::temp_directory_path() /
-           ("zarbex_state_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string WritePicture(const std::string& name, const RasterImage& image) {
     return testing_support::WritePngFile(dir_, name, image);
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   RecordingView view_;
 };
 
@@ -128,6 +126,10 @@ TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
       {"mode", [](ConversionState& s) { s.SelectMode(1); }, false, true},
       {"smoothing", [](ConversionState& s) { s.SetSmoothScaling(false); }, true, true},
       {"method", [](ConversionState& s) { s.SelectMethod(kDitherSimple); }, false, false},
+      {"scan order", [](ConversionState& s) { s.SetScanOrder(ScanOrder::kSerpentine); }, false,
+       false},
+      {"colour matching",
+       [](ConversionState& s) { s.SetColourMatch(ColourMatch::kPerceptual); }, false, false},
       {"slot", [](ConversionState& s) { s.SetPaletteSlot(1, FixedColours[4]); }, false, false},
       {"auto palette",
        [](ConversionState& s) { s.RunAutoPalette(AutoPaletteChoice::kSecondMethod); }, false,
@@ -335,6 +337,49 @@ TEST_F(ConversionStateTest, SaveDiscImageHoldsWhatSaveWrites) {
   const std::vector<int> physical = PhysicalColoursFor(state.palette(), 8);
   EXPECT_EQ(physical[2], 5);
   EXPECT_EQ(read(disc), *MakeBootDisc({8, read(screen), physical, "OUT"}));
+}
+
+// A screen dump opened with its mode's palette row in use is the source picture; converted
+// again to its own mode with that palette it saves as the same bytes.
+TEST_F(ConversionStateTest, AScreenDumpIsTheSourcePictureAndConvertsBackToItself) {
+  ConversionState state(view_);
+  state.SelectMode(5);
+  state.SetPaletteSlot(1, FixedColours[6]);
+  state.SetPaletteSlot(2, FixedColours[4]);
+  state.SelectMode(2);
+  std::vector<unsigned char> dump(10240);
+  for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<unsigned char>(i * 37 >> 3);
+  const std::string path = (dir_ / "old screen").string();
+  testing_support::WriteFileBytes(path, std::string(dump.begin(), dump.end()));
+  view_.Take();
+
+  state.OpenScreenDump(path, 5);
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{
+                              "caption Source Image: old screen (160 x 256 pixels)",
+                              "preview none", "source 320x256", "swatches 2", "strength",
+                              "preview 320x256"}));
+  ASSERT_TRUE(state.HasPicture());
+  EXPECT_EQ(Pixels(*state.picture()), Pixels(*DecodeBBCScreen(dump, 5, state.palette())));
+  EXPECT_EQ(state.mode().number, 2);  // the mode in use stays until the user changes it
+
+  state.SelectMode(5);
+  const std::string saved = (dir_ / "saved").string();
+  state.SaveScreen([&] { return saved; });
+  const std::string bytes = testing_support::ReadFileBytes(saved);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), dump);
+
+  // A dump of the wrong length is reported and changes nothing.
+  const RasterImage* picture = state.picture();
+  view_.Take();
+  state.OpenScreenDump(path, 1);
+  const std::vector<ReportedError> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message,
+            ErrorMessageText("Screen dump of the wrong length (10240) in LoadBBCScreen()."));
+  EXPECT_EQ(reports[0].detail, "A mode 1 screen is 20480 bytes.");
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(state.picture(), picture);
 }
 
 }  // namespace

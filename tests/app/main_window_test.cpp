@@ -22,6 +22,7 @@
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
+#include "convert/screen_decoder.h"
 #include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
@@ -151,8 +152,10 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(modes->currentText(), "Mode 2");
   EXPECT_FALSE(modes->isEditable());
   const auto* methods = Find<QComboBox>("methodList");
-  EXPECT_EQ(methods->count(), 4);
-  EXPECT_EQ(methods->itemText(3), "Sierra 2 4A");
+  // The original four first, in their order; later methods follow them.
+  ASSERT_EQ(methods->count(), static_cast<int>(MethodTable.size()));
+  const char* first_four[] = {"None", "Simple", "Floyd-Steinberg", "Sierra 2 4A"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(methods->itemText(i), first_four[i]);
   EXPECT_EQ(methods->currentText(), "None");
   EXPECT_FALSE(methods->isEditable());
   const auto* strength = Find<QSlider>("strength");
@@ -213,13 +216,14 @@ TEST_F(MainWindowTest, MenusHaveTheirItemsWithoutShortcutsOrMnemonics) {
       EXPECT_FALSE(item->text().contains('&'));
     }
   }
-  EXPECT_EQ(items,
-            (QStringList{"Open", "Save", "Save Disc Image...", "-", "Exit", "About"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Save", "Save Disc Image...", "-", "Open BBC Screen...",
+                                "-", "Exit", "About"}));
   const QList<QAction*> file = menus[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
   EXPECT_EQ(file[2], window_.save_disc_action());
-  EXPECT_EQ(file[4], window_.exit_action());
+  EXPECT_EQ(file[4], window_.open_screen_action());
+  EXPECT_EQ(file[6], window_.exit_action());
 }
 
 struct Placement {
@@ -527,6 +531,35 @@ TEST_F(MainWindowTest, ADiscThatCannotBeWrittenIsReported) {
             std::vector<std::string>{ErrorMessageText(
                 "Unable to create file (" + disc_answer_ + ") in WriteBootDisc().")});
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(MainWindowTest, OpenBBCScreenShowsTheDecodedScreenAsTheSource) {
+  int asked = 0;
+  std::optional<ScreenDumpChoice> answer;
+  window_.dialogs().ask_screen_dump = [&] {
+    ++asked;
+    return answer;
+  };
+  window_.open_screen_action()->trigger();  // cancelled
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(window_.state().HasPicture());
+
+  std::string dump(20480, '\0');
+  for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<char>(i % 251);
+  const std::string path = (dir_ / "SCREEN").string();
+  std::ofstream(path, std::ios::binary) << dump;
+  answer = ScreenDumpChoice{path, 1};
+  window_.open_screen_action()->trigger();
+  ASSERT_TRUE(window_.state().HasPicture());
+  const auto decoded = DecodeBBCScreen(std::vector<unsigned char>(dump.begin(), dump.end()), 1,
+                                       window_.state().palette());
+  EXPECT_EQ(ToQImage(*window_.state().picture()), ToQImage(*decoded));
+  EXPECT_EQ(Shown(Find<QLabel>("sourceImage")),
+            ToQImage(*ScaledCopy(*decoded, 320, 256, Smooth)));
+  EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
+            "Source Image: SCREEN (320 x 256 pixels)");
+  EXPECT_EQ(Find<QComboBox>("modeList")->currentData().toInt(), 2);
+  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(50));
 }
 
 TEST_F(MainWindowTest, AboutShowsTheAboutBox) {

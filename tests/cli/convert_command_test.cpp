@@ -14,10 +14,14 @@
 #include "convert/dither_kernels.h"
 #include "convert/quality_score.h"
 #include "convert/remap_image.h"
+#include "convert/screen_decoder.h"
 #include "convert/screen_encoder.h"
+#include "convert/slideshow_disc.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
+#include "support/picture_files.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -32,10 +36,6 @@ std::vector<unsigned char> ReadBytes(const fs::path& path) {
 class ConvertCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zarbex_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     picture_ = CreateBlankImage(123, 77);
     for (int y = 0; y < 77; ++y) {
       for (int x = 0; x < 123; ++x) picture_->row(y)[x] = MakeColour(2 * x, 3 * y, (x ^ y) * 2 & 255);
@@ -45,7 +45,6 @@ class ConvertCommandTest : public ::testing::Test {
     std::ofstream(input_, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int Run(const std::vector<std::string>& arguments) {
     out_.str("");
@@ -53,7 +52,8 @@ class ConvertCommandTest : public ::testing::Test {
     return RunConvert(arguments, out_, err_);
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   std::string input_;
   std::unique_ptr<RasterImage> picture_;
   std::ostringstream out_, err_;
@@ -121,6 +121,38 @@ TEST_F(ConvertCommandTest, ScoreIsPrintedAfterThePalette) {
                             std::string(expected) + "\n");
 }
 
+// Every method of the table is reachable by its name, with the scan order and the colour
+// matching, and the perceptual matching chooses the automatic palette too.
+TEST_F(ConvertCommandTest, EveryMethodScanAndMatchReachTheEngine) {
+  const PaletteTable palette = DefaultPaletteTable();
+  for (const DitherMethodEntry& method : MethodTable) {
+    for (bool serpentine : {false, true}) {
+      for (bool perceptual : {false, true}) {
+        std::vector<std::string> arguments = {input_, (dir_ / "m.scr").string(), "--mode=1",
+                                              "--strength=80", "--dither", method.name};
+        if (serpentine) arguments.push_back("--serpentine");
+        if (perceptual) arguments.push_back("--colour-match=perceptual");
+        ASSERT_EQ(Run(arguments), 0) << err_.str();
+        const RemapOptions options{serpentine ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight,
+                                   ColourDistance(perceptual ? ColourMatch::kPerceptual
+                                                             : ColourMatch::kClassic)};
+        const auto remapped = RemapImage(*ScaledCopy(*picture_, 320, 256, Smooth), 1,
+                                         method.code, 80, palette, options);
+        EXPECT_EQ(ReadBytes(dir_ / "m.scr"), *EncodeBBCScreen(*remapped, 1, palette))
+            << method.name << serpentine << perceptual;
+      }
+    }
+  }
+  ASSERT_EQ(Run({input_, (dir_ / "a.scr").string(), "--mode", "5", "--auto-palette", "1",
+                 "--colour-match", "perceptual", "--print-palette"}),
+            0);
+  PaletteTable expected = DefaultPaletteTable();
+  AutoPalette(*ScaledCopy(*picture_, 320, 256, Smooth), 5, 0, expected,
+              ColourDistance(ColourMatch::kPerceptual));
+  const PaletteTable::Row& row = expected.RowOf(5);
+  EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
+}
+
 TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
   const std::string output = (dir_ / "never.scr").string();
   const std::vector<std::vector<std::string>> cases = {
@@ -141,6 +173,8 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, "--disc", output + ".ssd", "--preview", output + ".ssd"},
       {input_, output, "--raw-scaling=yes"},
       {input_, output, "--score=1"},
+      {input_, output, "--serpentine=yes"},
+      {input_, output, "--colour-match", "lab"},
       {input_, output, "--frobnicate"},
       {input_, "--mode", "1"},
       {"--disc", output},
@@ -148,6 +182,22 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, "--disc="},
       {input_, output, "--disc", output},
       {input_, ""},
+      {input_, output, "--display"},
+      {input_, output, "--slide-seconds", "5"},
+      {input_, "--disc", output + ".ssd", "--slide-seconds", "0"},
+      {input_, input_, "--disc", output + ".ssd", "--slide-seconds", "328"},
+      {input_, input_, "--slideshow", output},
+      {input_, input_, input_, "--disc", output + ".ssd", "--preview", output + ".png"},
+      {input_, input_, output, "--disc", output},
+      {"--slideshow", "--disc", output + ".ssd"},
+      {"--from-screen", input_},
+      {"--from-screen", input_, output, "extra"},
+      {"--from-screen", input_, output, "--dither", "simple"},
+      {"--from-screen", input_, output, "--disc", output + ".ssd"},
+      {"--from-screen", input_, input_},
+      {"--from-screen", input_, input_ + ".inf"},
+      {"--from-screen", input_, output, "--mode", "2", "--palette", "black,white"},
+      {"--from-screen=", output},
   };
   for (const auto& arguments : cases) {
     EXPECT_EQ(Run(arguments), 2) << arguments.back();
@@ -219,10 +269,178 @@ TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
                             ") in WriteBootDisc().\n");
 }
 
+// A screen written with one palette reads back, with that palette, as the remapped picture.
+TEST_F(ConvertCommandTest, FromScreenWritesTheDumpsPicture) {
+  const std::string dump = (dir_ / "screen").string();
+  ASSERT_EQ(Run({input_, dump, "--mode", "1", "--palette", "blue,white,red,cyan"}), 0)
+      << err_.str();
+  PaletteTable palette = DefaultPaletteTable();
+  const std::vector<unsigned char> bytes = ReadBytes(dump);
+  const struct {
+    std::vector<std::string> options;
+    std::vector<Colour> slots;  // mode 1's row
+    bool display;
+  } cases[] = {
+      {{"--mode", "1", "--palette", "blue,white,red,cyan"},
+       {FixedColours[4], FixedColours[7], FixedColours[1], FixedColours[6]}, false},
+      {{"--mode=1", "--display"}, {FixedColours[0], FixedColours[1], FixedColours[3],
+                                   FixedColours[7]}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string output = (dir_ / "back.png").string();
+    std::vector<std::string> arguments = {"--from-screen", dump, output};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(arguments), 0) << err_.str();
+    for (int slot = 0; slot < 4; ++slot) palette.Set(1, slot, c.slots[slot]);
+    auto expected = DecodeBBCScreen(bytes, 1, palette);
+    if (c.display) expected = DisplayShape(*expected);
+    const auto written = LoadPicture(output);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->width(), expected->width());
+    ASSERT_EQ(written->height(), expected->height());
+    EXPECT_TRUE(std::equal(written->pixels(), written->pixels() + written->pixel_count(),
+                           expected->pixels()));
+    fs::remove(output);
+  }
+}
+
+// Without --mode, the catalogue file (or else the length) narrows the choice, and the
+// converter names the modes to choose from; a dump of the wrong length writes nothing.
+TEST_F(ConvertCommandTest, FromScreenNamesTheModesToChooseFromOrRefusesTheDump) {
+  const struct {
+    const char* label;
+    std::size_t length;
+    const char* inf;  // null for none
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"modes 0-2 by catalogue", 20480, "$.SCREEN  003000 000000 005000", {}, 2,
+       "zarbex-convert: DUMP.inf gives load address &3000 and length &5000, a screen of mode "
+       "0, 1 or 2, which only the picture tells apart: use --mode 0, 1 or 2\n"},
+      {"modes 4-8 by catalogue", 10240, "$.PIC FFFF5800 FFFF5800 2800", {}, 2,
+       "zarbex-convert: DUMP.inf gives load address &5800 and length &2800, a screen of mode "
+       "4, 5 or 8, which only the picture tells apart: use --mode 4, 5 or 8\n"},
+      {"no catalogue: the length", 10240, nullptr, {}, 2,
+       "zarbex-convert: the mode of DUMP is not known without DUMP.inf: use --mode 4, 5 or 8\n"},
+      {"no catalogue, no screen's length", 999, nullptr, {}, 2,
+       "zarbex-convert: the mode of DUMP is not known without DUMP.inf: use --mode 0, 1, 2, 4, "
+       "5 or 8\n"},
+      {"unknown screen", 20480, "$.PIC 001900 000000 005000", {}, 2,
+       "zarbex-convert: DUMP.inf gives load address &1900 and length &5000, which is no mode's "
+       "screen: use --mode 0, 1, 2, 4, 5 or 8\n"},
+      {"not a catalogue line", 20480, "hello", {}, 2,
+       "zarbex-convert: DUMP.inf is not a catalogue line (NAME LOAD EXEC LENGTH): use --mode "
+       "0, 1, 2, 4, 5 or 8\n"},
+      {"wrong length for the mode", 10240, "$.PIC 005800 000000 002800", {"--mode", "2"}, 1,
+       "zarbex-convert: Screen dump of the wrong length (10240) in LoadBBCScreen().\n"
+       "zarbex-convert: A mode 2 screen is 20480 bytes.\n"},
+      {"palette of the wrong size for the mode", 20480, nullptr,
+       {"--mode", "0", "--palette", "red,green,blue"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path dump = dir_ / "DUMP";
+    testing_support::WriteFileBytes(dump.string(), std::string(c.length, '\x55'));
+    fs::remove(dir_ / "DUMP.inf");
+    if (c.inf != nullptr) testing_support::WriteFileBytes((dir_ / "DUMP.inf").string(), c.inf);
+    const std::string output = (dir_ / "out.png").string();
+    std::vector<std::string> arguments = {"--from-screen", dump.string(), output};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(arguments), c.status);
+    std::string message = err_.str();
+    for (std::size_t at; (at = message.find(dir_.string() + "/")) != std::string::npos;) {
+      message.erase(at, dir_.string().size() + 1);
+    }
+    if (!c.message.empty()) {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+// Each picture is converted on its own, with its own automatic palette, and the disc shows them
+// in the order given.
+TEST_F(ConvertCommandTest, SeveralPicturesMakeOneSlideshowDisc) {
+  std::vector<std::string> inputs;
+  std::vector<std::unique_ptr<RasterImage>> pictures;
+  for (int k = 0; k < 3; ++k) {
+    auto picture = CreateBlankImage(90 + 10 * k, 70);
+    for (int y = 0; y < 70; ++y) {
+      for (int x = 0; x < picture->width(); ++x) {
+        picture->row(y)[x] = k == 0   ? MakeColour(3 * x, 0, 200)
+                             : k == 1 ? MakeColour(250, 3 * y, 40)
+                                      : MakeColour(x ^ y, 255 - y, 3 * x);
+      }
+    }
+    inputs.push_back(testing_support::WritePngFile(dir_, "p" + std::to_string(k) + ".png",
+                                                   *picture));
+    pictures.push_back(std::move(picture));
+  }
+  const std::string disc = (dir_ / "Show.ssd").string();
+  ASSERT_EQ(Run({inputs[0], inputs[1], inputs[2], "--disc", disc, "--mode", "8",
+                 "--auto-palette", "1", "--slide-seconds", "7", "--print-palette"}),
+            0)
+      << err_.str();
+  const auto cat = testing_support::ReadDfsCatalogue(ReadBytes(disc));
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "SHOW");
+  ASSERT_EQ(cat->entries.size(), 5u);
+  const std::string show(cat->entries[3].data.begin(), cat->entries[3].data.end());
+  std::string palettes;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    PaletteTable palette = DefaultPaletteTable();
+    AutoPalette(*ScaledCopy(*pictures[k], 320, 256, Smooth), 8, 0, palette);
+    const auto remapped = RemapImage(*ScaledCopy(*pictures[k], 80, 256, Smooth), 8, 0, 50,
+                                     palette);
+    EXPECT_EQ(cat->entries[2 - k].name, SlideFileName(k));
+    EXPECT_EQ(cat->entries[2 - k].data, *EncodeBBCScreen(*remapped, 8, palette));
+    std::string data = "DATA \"$.P0" + std::to_string(k + 1) + "\",5,224,8";
+    for (int physical : PhysicalColoursFor(palette, 8)) data += "," + std::to_string(physical);
+    EXPECT_NE(show.find(data + "\r"), std::string::npos) << data;
+    const PaletteTable::Row& row = palette.RowOf(8);
+    palettes += PaletteNames({row.begin(), row.end()}) + "\n";
+  }
+  EXPECT_NE(show.find("170 DATA 3,700\r"), std::string::npos);
+  EXPECT_EQ(out_.str(), palettes);
+
+  // Two names are a picture and its dump unless --slideshow says both are pictures; a disc
+  // named .dsd has two sides.
+  const std::string two = (dir_ / "two.DSD").string();
+  ASSERT_EQ(Run({inputs[0], inputs[1], "--slideshow", "--disc", two}), 0) << err_.str();
+  EXPECT_EQ(ReadBytes(two).size(), 409600u);
+  const auto side0 = testing_support::ReadDfsCatalogue(testing_support::DsdSide(ReadBytes(two), 0));
+  ASSERT_TRUE(side0);
+  EXPECT_EQ(side0->entries.size(), 4u);
+}
+
+TEST_F(ConvertCommandTest, ASlideshowThatCannotBeMadeWritesNothing) {
+  const std::string disc = (dir_ / "show.ssd").string();
+  // The pictures are counted before any is loaded: these need not exist.
+  std::vector<std::string> arguments(10, (dir_ / "nowhere.jpg").string());
+  arguments.insert(arguments.end(), {"--disc", disc});
+  EXPECT_EQ(Run(arguments), 2);
+  EXPECT_EQ(err_.str(),
+            "zarbex-convert: 10 mode 2 pictures do not fit on one disc: 9 fit (all of them on a "
+            "double-sided disc named .dsd)\nTry 'zarbex-convert --help'.\n");
+  std::vector<std::string> twenty(20, input_);
+  twenty.insert(twenty.end(), {"--mode=5", "--disc", disc});
+  EXPECT_EQ(Run(twenty), 2);
+  EXPECT_EQ(err_.str(),
+            "zarbex-convert: 20 mode 5 pictures do not fit on one disc: 19 fit (all of them on a "
+            "double-sided disc named .dsd)\nTry 'zarbex-convert --help'.\n");
+
+  // A picture that cannot be loaded stops the slideshow before the disc is written.
+  EXPECT_EQ(Run({input_, (dir_ / "missing.png").string(), input_, "--disc", disc}), 1);
+  EXPECT_NE(err_.str().find("missing.png) in OpenPicture()."), std::string::npos);
+  EXPECT_FALSE(fs::exists(disc));
+}
+
 TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   const ParsedOptions parsed = ParseConvertOptions({"--mode", "8", "--", "-in.png", "--out"});
   EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.input, "-in.png");
+  EXPECT_EQ(parsed.options.inputs, std::vector<std::string>{"-in.png"});
   EXPECT_EQ(parsed.options.output, "--out");
   EXPECT_EQ(parsed.options.settings.mode, 8);
   EXPECT_EQ(Run({"--help"}), 0);

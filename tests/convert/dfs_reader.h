@@ -63,4 +63,17 @@ inline std::optional<DfsCatalogue> ReadDfsCatalogue(const std::vector<unsigned c
   return cat;
 }
 
+// One side of a double-sided image, whose tracks of 10 sectors alternate between the sides;
+// empty when the image is not two sides of 80 tracks.
+inline std::vector<unsigned char> DsdSide(const std::vector<unsigned char>& image, int side) {
+  constexpr std::size_t kTrack = 10 * 256, kTracks = 80;
+  if (image.size() != 2 * kTracks * kTrack) return {};
+  std::vector<unsigned char> bytes;
+  for (std::size_t track = 0; track < kTracks; ++track) {
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>((2 * track + side) * kTrack);
+    bytes.insert(bytes.end(), begin, begin + kTrack);
+  }
+  return bytes;
+}
+
 }  // namespace zarbex::testing_support

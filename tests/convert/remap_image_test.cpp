@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "convert/dither_kernels.h"
+#include "convert/remap_engine.h"
 #include "convert/report_error.h"
 #include "support/reported_errors.h"
 #include "imaging/drawing.h"
@@ -37,37 +42,68 @@ std::vector<Colour> Pixels(const RasterImage& image) {
   return {image.pixels(), image.pixels() + image.pixel_count()};
 }
 
+// An integer quotient rounded down, and rounded to nearest with halves away from zero.
+int FloorQuotient(long n, long d) { return static_cast<int>(std::floor(static_cast<double>(n) / d)); }
+int NearestQuotient(long n, long d) { return static_cast<int>(std::round(static_cast<double>(n) / d)); }
+
 // The remap written as plainly as it can be, through the drawing operations, one neighbour
-// share at a time: the optimised remap must agree with it bit for bit.
+// share at a time: the engine must agree with it bit for bit, for every method of the table and
+// both scan orders.
 std::vector<Colour> ReferenceRemap(const RasterImage& source, int mode, int method, int strength,
-                                   const PaletteTable& palette) {
+                                   const PaletteTable& palette,
+                                   ScanOrder scan = ScanOrder::kLeftToRight) {
   auto working = CloneImage(source);
   const int n = FindScreenMode(mode)->colours;
   const float f = static_cast<float>(strength) / 100.0f;
+  const DitherMethodEntry* entry = FindDitherMethod(method);
   BeginDrawing(working.get());
   for (int y = 0; y < working->height(); ++y) {
-    for (int x = 0; x < working->width(); ++x) {
-      const Colour c = ReadPixel(x, y);
+    const bool backwards = scan == ScanOrder::kSerpentine && y % 2 == 1;
+    for (int i = 0; i < working->width(); ++i) {
+      const int x = backwards ? working->width() - 1 - i : i;
+      Colour c = ReadPixel(x, y);
       if (IsCopyingMethod(method)) continue;
+      if (entry->kind == MethodKind::kOrdered) {
+        const int count = entry->map.size * entry->map.size;
+        const int rank = entry->map.ranks[(y % entry->map.size) * entry->map.size +
+                                          x % entry->map.size];
+        const int offset = FloorQuotient(static_cast<long>(2 * rank + 1 - count) * 255 * strength,
+                                         200L * count);
+        c = MakeColour(ClampChannel(RedOf(c), offset), ClampChannel(GreenOf(c), offset),
+                       ClampChannel(BlueOf(c), offset));
+      }
       const Colour p = FindNearestColour(c, palette, mode, n);
       WritePixel(x, y, p);
+      if (entry->kind != MethodKind::kDiffusion) continue;
       const int e[3] = {
           static_cast<int>(std::nearbyint((RedOf(c) - RedOf(p)) * static_cast<double>(f))),
           static_cast<int>(std::nearbyint((GreenOf(c) - GreenOf(p)) * static_cast<double>(f))),
           static_cast<int>(std::nearbyint((BlueOf(c) - BlueOf(p)) * static_cast<double>(f)))};
-      for (const KernelTap& tap : KernelFor(method)) {
-        const int nx = x + tap.dx, ny = y + tap.dy;
+      const DiffusionKernel& kernel = entry->kernel;
+      const auto share = [&](int weight, int term) {
+        return kernel.rounding == ShareRounding::kFloor
+                   ? FloorQuotient(weight * term, kernel.divisor)
+                   : NearestQuotient(weight * term, kernel.divisor);
+      };
+      for (const KernelTap& tap : kernel.taps) {
+        const int nx = x + (backwards ? -tap.dx : tap.dx), ny = y + tap.dy;
         if (nx < 0 || nx >= working->width() || ny >= working->height()) continue;
         const Colour v = ReadPixel(nx, ny);
-        WritePixel(nx, ny,
-                   MakeColour(ClampChannel(RedOf(v), (tap.multiplier * e[0]) >> tap.shift),
-                              ClampChannel(GreenOf(v), (tap.multiplier * e[1]) >> tap.shift),
-                              ClampChannel(BlueOf(v), (tap.multiplier * e[2]) >> tap.shift)));
+        WritePixel(nx, ny, MakeColour(ClampChannel(RedOf(v), share(tap.weight, e[0])),
+                                      ClampChannel(GreenOf(v), share(tap.weight, e[1])),
+                                      ClampChannel(BlueOf(v), share(tap.weight, e[2]))));
       }
     }
   }
   EndDrawing();
   return Pixels(*working);
+}
+
+// Every code RemapImage accepts: the table's methods and the codes that copy.
+std::vector<int> AcceptedCodes() {
+  std::vector<int> codes = {2, 3, 4, 6, 8, 9, 10};
+  for (const DitherMethodEntry& method : MethodTable) codes.push_back(method.code);
+  return codes;
 }
 
 TEST(FindNearestColourTest, LowestSlotWinsTiesAndOnlyCountSlotsAreSeen) {
@@ -236,15 +272,41 @@ TEST(RemapImageTest, MatchesThePlainAlgorithmEverywhere) {
   for (const PaletteTable* palette : {&shifted, &random_slots}) {
     for (const auto& [name, source] : images) {
       for (const ScreenMode& mode : ModeTable) {
-        for (int method : {0, 5, 7, 11, 2, 10}) {
+        for (int method : AcceptedCodes()) {
           for (int strength : {0, 1, 25, 30, 50, 75, 99, 100}) {
-            auto result = RemapImage(*source, mode.number, method, strength, *palette);
-            ASSERT_TRUE(result);
-            ASSERT_EQ(Pixels(*result),
-                      ReferenceRemap(*source, mode.number, method, strength, *palette))
-                << name << " palette " << (palette == &shifted ? "shifted" : "random")
-                << " mode " << mode.number << " method " << method << " strength " << strength;
+            for (ScanOrder scan : {ScanOrder::kLeftToRight, ScanOrder::kSerpentine}) {
+              auto result = RemapImage(*source, mode.number, method, strength, *palette,
+                                       {scan, ColourDistance()});
+              ASSERT_TRUE(result);
+              ASSERT_EQ(Pixels(*result),
+                        ReferenceRemap(*source, mode.number, method, strength, *palette, scan))
+                  << name << " palette " << (palette == &shifted ? "shifted" : "random")
+                  << " mode " << mode.number << " method " << method << " strength " << strength
+                  << (scan == ScanOrder::kSerpentine ? " serpentine" : "");
+            }
           }
+        }
+      }
+    }
+  }
+}
+
+// The fast path serves the original methods; the general loop must give the same bits there.
+TEST(RemapImageTest, TheGeneralLoopAndTheFastPathAgree) {
+  const PaletteTable palette = DefaultPalette();
+  for (const auto& source : {Photo(37, 23, 21), Photo(161, 7, 22), Extremes(65, 6, 23)}) {
+    for (const ScreenMode& mode : ModeTable) {
+      const std::span<const Colour> slots(palette.RowOf(mode.number).data(),
+                                          static_cast<std::size_t>(mode.colours));
+      for (int method : {kDitherNone, kDitherSimple, kDitherFloydSteinberg, kDitherSierra24A}) {
+        for (int strength : {0, 25, 50, 75, 100}) {
+          auto fast = CloneImage(*source);
+          auto general = CloneImage(*source);
+          ASSERT_TRUE(RemapFast(*fast, slots, *FindDitherMethod(method), strength, {}));
+          RemapGeneral(*general, slots, *FindDitherMethod(method), strength, {});
+          ASSERT_EQ(Pixels(*fast), Pixels(*general))
+              << source->width() << " mode " << mode.number << " method " << method
+              << " strength " << strength;
         }
       }
     }
@@ -264,14 +326,19 @@ TEST(RemapImageTest, Invariants) {
     for (std::size_t i = 0; i < in_palette->pixel_count(); ++i) {
       in_palette->pixels()[i] = row[i % mode.colours];
     }
-    for (int method : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    for (int method : AcceptedCodes()) {
       for (int strength : {0, 37, 50, 100}) {
-        auto result = RemapImage(*in_palette, mode.number, method, strength, palette);
-        ASSERT_TRUE(result);
-        EXPECT_EQ(Pixels(*result), Pixels(*in_palette)) << mode.number << "/" << method;
+        for (const RemapOptions& options :
+             {RemapOptions{}, RemapOptions{ScanOrder::kSerpentine, {}},
+              RemapOptions{ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)}}) {
+          auto result = RemapImage(*in_palette, mode.number, method, strength, palette, options);
+          ASSERT_TRUE(result);
+          EXPECT_EQ(Pixels(*result), Pixels(*in_palette)) << mode.number << "/" << method;
+        }
       }
     }
-    for (int method : {5, 7, 11}) {
+    for (const DitherMethodEntry& method_entry : MethodTable) {
+      const int method = method_entry.code;
       // Strength 0 is None.
       auto zero = RemapImage(*source, mode.number, method, 0, palette);
       EXPECT_EQ(Pixels(*zero), Pixels(*none)) << mode.number << "/" << method;
@@ -289,6 +356,114 @@ TEST(RemapImageTest, Invariants) {
   }
   EXPECT_EQ(Pixels(*source), original);
   EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+// Serpentine scanning: the first row is scanned as usual; the second, right to left with every
+// kernel mirrored, is the ordinary scan of the mirrored row (here it receives no error from the
+// first row, which is made of palette colours).
+TEST(RemapImageTest, ASerpentineSecondRowIsTheMirroredRowScannedOrdinarily) {
+  const PaletteTable palette = DefaultPalette();
+  const auto noise = Photo(29, 1, 31);
+  auto picture = CreateBlankImage(29, 2);
+  for (int x = 0; x < 29; ++x) {
+    picture->row(0)[x] = noise->row(0)[x];
+    picture->row(1)[x] = noise->row(0)[x];
+  }
+  auto mirrored = CreateBlankImage(29, 1);
+  for (int x = 0; x < 29; ++x) mirrored->row(0)[x] = noise->row(0)[28 - x];
+  for (const DitherMethodEntry& method : MethodTable) {
+    if (method.kind != MethodKind::kDiffusion) continue;
+    for (const ScreenMode& mode : ModeTable) {
+      const PaletteTable::Row& row = palette.RowOf(mode.number);
+      auto flat_top = CloneImage(*picture);
+      for (int x = 0; x < 29; ++x) flat_top->row(0)[x] = row[x % mode.colours];
+      const RemapOptions serpentine{ScanOrder::kSerpentine, {}};
+      auto first = RemapImage(*picture, mode.number, method.code, 100, palette, serpentine);
+      auto ordinary = RemapImage(*noise, mode.number, method.code, 100, palette);
+      auto second = RemapImage(*flat_top, mode.number, method.code, 100, palette, serpentine);
+      auto reference = RemapImage(*mirrored, mode.number, method.code, 100, palette);
+      for (int x = 0; x < 29; ++x) {
+        ASSERT_EQ(first->row(0)[x], ordinary->row(0)[x]) << method.name << " " << mode.number;
+        ASSERT_EQ(second->row(1)[x], reference->row(0)[28 - x]) << method.name << " " << x;
+      }
+    }
+  }
+}
+
+TEST(RemapImageTest, OrderedDitheringShowsAFlatGreyInItsProportion) {
+  const PaletteTable palette = DefaultPalette();
+  auto grey = CreateBlankImage(64, 64);
+  for (std::size_t i = 0; i < grey->pixel_count(); ++i) grey->pixels()[i] = MakeColour(64, 64, 64);
+  // About a quarter of the map's thresholds lift 64 to 128 or more, where white is nearer.
+  for (int method : {kDitherBayer2, kDitherBayer4, kDitherBayer8, kDitherBlueNoise}) {
+    auto result = RemapImage(*grey, 0, method, 100, palette);
+    ASSERT_TRUE(result);
+    const auto whites = std::count(result->pixels(), result->pixels() + result->pixel_count(),
+                                   kWhite);
+    EXPECT_NEAR(static_cast<double>(whites) / result->pixel_count(), 64.0 / 255, 0.003)
+        << method;
+  }
+}
+
+TEST(ThresholdMapTest, BayerMapsAreTheClassicOnesAndBlueNoiseIsEvenlySpread) {
+  EXPECT_EQ(kBayer2Ranks, (std::array<std::uint16_t, 4>{0, 2, 3, 1}));
+  EXPECT_EQ(kBayer4Ranks, (std::array<std::uint16_t, 16>{0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9,
+                                                        15, 7, 13, 5}));
+  for (const ThresholdMap& map : {kBayer8Map, kBlueNoiseMap}) {
+    std::vector<std::uint16_t> sorted(map.ranks.begin(), map.ranks.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t r = 0; r < sorted.size(); ++r) ASSERT_EQ(sorted[r], r);
+  }
+  // Blue noise: the first tenth of the points lit keep apart on the tiled plane: none side by
+  // side, and their nearest neighbours well away on average (white noise has a tenth of its
+  // points touching another).
+  const int size = kBlueNoiseMap.size;
+  std::vector<std::pair<int, int>> lit;
+  for (int p = 0; p < size * size; ++p) {
+    if (kBlueNoiseMap.ranks[p] < size * size / 10) lit.emplace_back(p % size, p / size);
+  }
+  int closest = size * size;
+  double mean_nearest = 0;
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    int nearest = size * size;
+    for (std::size_t j = 0; j < lit.size(); ++j) {
+      if (i == j) continue;
+      const int dx = std::abs(lit[i].first - lit[j].first);
+      const int dy = std::abs(lit[i].second - lit[j].second);
+      const int wx = std::min(dx, size - dx), wy = std::min(dy, size - dy);
+      nearest = std::min(nearest, wx * wx + wy * wy);
+    }
+    closest = std::min(closest, nearest);
+    mean_nearest += static_cast<double>(nearest) / lit.size();
+  }
+  EXPECT_GE(closest, 2);
+  EXPECT_GE(mean_nearest, 5.0);
+}
+
+TEST(RemapImageTest, PerceptualMatchingChoosesByLookAndSpreadsInLinearLight) {
+  const PaletteTable palette = DefaultPalette();
+  const RemapOptions perceptual{ScanOrder::kLeftToRight, ColourDistance(ColourMatch::kPerceptual)};
+  // Dark blue is nearer black by its channel values, but looks blue.
+  auto dark_blue = CreateBlankImage(1, 1);
+  dark_blue->row(0)[0] = MakeColour(0, 0, 100);
+  EXPECT_EQ(RemapImage(*dark_blue, 2, kDitherNone, 50, palette)->row(0)[0], kBlack);
+  EXPECT_EQ(RemapImage(*dark_blue, 2, kDitherNone, 50, palette, perceptual)->row(0)[0],
+            MakeColour(0, 0, 255));
+  // Grey 128 gives about a fifth of white's light: dithered in linear light to black and white,
+  // about a fifth of the pixels are white, where the classic remap makes half of them white.
+  auto grey = CreateBlankImage(128, 128);
+  for (std::size_t i = 0; i < grey->pixel_count(); ++i) grey->pixels()[i] = MakeColour(128, 128, 128);
+  const auto white_share = [&](const RemapOptions& options, int method) {
+    auto result = RemapImage(*grey, 0, method, 100, palette, options);
+    return static_cast<double>(std::count(result->pixels(), result->pixels() + result->pixel_count(),
+                                          kWhite)) /
+           result->pixel_count();
+  };
+  for (int method : {kDitherFloydSteinberg, kDitherJarvisJudiceNinke, kDitherBayer8,
+                     kDitherBlueNoise}) {
+    EXPECT_NEAR(white_share(perceptual, method), 0.216, 0.02) << method;
+    EXPECT_NEAR(white_share({}, method), 0.5, 0.03) << method;
+  }
 }
 
 TEST(RemapImageTest, OnlyTheModesOwnRowCounts) {
