@@ -169,6 +169,7 @@ class Refiner {
         light_normaliser_(kCellCount),
         dirty_(static_cast<std::size_t>(width_) * kCellsDown, 1),
         target_seen_(Perceive(ToDisplayCells(target))),
+        target_lab_(kCellCount),
         metric_(kCellCount),
         pixel_metric_(static_cast<std::size_t>(width_) * kCellsDown),
         slot_(screen.pixel_count()),
@@ -186,6 +187,7 @@ class Refiner {
     for (int c = 0; c < kCellCount; ++c) {
       const int cx = c % kCellsAcross, cy = c / kCellsAcross;
       metric_[c] = MetricAt(target_seen_.at(c));
+      target_lab_[c] = ToOkLab(target_seen_.at(c));
       colour_normaliser_[c] = colour_blur_.across_normaliser[cx] * colour_blur_.down_normaliser[cy];
       light_normaliser_[c] = light_blur_.across_normaliser[cx] * light_blur_.down_normaliser[cy];
     }
@@ -210,6 +212,7 @@ class Refiner {
       }
     }
     const DisplayCells seen = Perceive(cells);
+    KeepIfNearest(seen);
     std::array<std::vector<float>, 3> colour_part;
     for (auto& plane : colour_part) plane.assign(kCellCount, 0.0f);
     std::vector<float> light_part(kCellCount);
@@ -229,6 +232,21 @@ class Refiner {
     }
   }
 
+  // The quadratic the search lowers is the score's distance only near the picture; where the
+  // screen cannot come near (a colour that two slots cannot mix), the two can disagree. So the
+  // screen as it stands at each fresh start, and at the end, is measured as the score measures
+  // it, and the nearest is what the search gives back.
+  void KeepIfNearest(const DisplayCells& seen) {
+    double distance = 0;
+    for (int c = 0; c < kCellCount; ++c) {
+      distance += std::sqrt(SquaredDistance(ToOkLab(seen.at(c)), target_lab_[c]));
+    }
+    if (nearest_slot_.empty() || distance < nearest_distance_) {
+      nearest_distance_ = distance;
+      nearest_slot_ = slot_;
+    }
+  }
+
   // One band's pixels in order, those with something new to try or all; the number of
   // changes kept.
   long SearchBand(int band, bool every_pixel) {
@@ -244,8 +262,10 @@ class Refiner {
     return changes;
   }
 
-  void WriteTo(RasterImage& screen, std::span<const Colour> slots) const {
-    for (std::size_t i = 0; i < slot_.size(); ++i) screen.pixels()[i] = slots[slot_[i]];
+  // The nearest screen measured, after measuring the screen as it now stands.
+  void WriteTo(RasterImage& screen, std::span<const Colour> slots) {
+    Restart();
+    for (std::size_t i = 0; i < slot_.size(); ++i) screen.pixels()[i] = slots[nearest_slot_[i]];
   }
 
  private:
@@ -538,11 +558,15 @@ class Refiner {
   // Pixels to visit: set where something changed near them since they were last tried.
   std::vector<std::uint8_t> dirty_;
   DisplayCells target_seen_;
+  std::vector<OkLab> target_lab_;
   std::vector<Metric> metric_;        // a cell's metric, at the picture as seen
   std::vector<Metric> pixel_metric_;  // a pixel's A
   std::vector<Vec3> light_;           // the slots' linear light
   std::vector<std::uint8_t> slot_;    // each pixel's slot
   std::vector<Vec3> error_;           // the error carried back to each cell: g
+  // The screen nearest the picture by the score's measure so far, and its summed distance.
+  std::vector<std::uint8_t> nearest_slot_;
+  double nearest_distance_ = 0;
   // By the neighbour's first cell relative to the pixel's: down -1..1, across -4..4.
   OverlapEstimate overlap_estimate_[3][9];
 };

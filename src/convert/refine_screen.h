@@ -28,8 +28,10 @@ struct RefineOutcome {
 
 // The target is the picture, of any size (it is stretched over the display area like the
 // screen); the screen is at the mode's grid, each pixel one of the slot Colours (a pixel that
-// is not is first given its nearest slot). Deterministic: the same arguments give the same
-// screen, whatever the threads and their timing.
+// is not is first given its nearest slot). What comes back is, of the screens the search stood
+// at between passes (the given one first), the nearest by the quality score's measure, so it is
+// never farther than the start. Deterministic: the same arguments give the same screen,
+// whatever the threads and their timing.
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
                            const RefineProgress& progress = {});
