@@ -1,31 +1,18 @@
-// Speed of the quality score and of the screen search, on a photo-like picture.
+// Speed of the quality score and of the screen search, on a landscape photo made in code.
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 #include "convert/dither_kernels.h"
 #include "convert/quality_score.h"
 #include "convert/refine_screen.h"
 #include "convert/remap_image.h"
+#include "picture_set.h"
 
 namespace zarbex {
 namespace {
 
+// The landscape of the picture set, at the size asked for.
 std::unique_ptr<RasterImage> Photo(int width, int height) {
-  auto image = CreateBlankImage(width, height);
-  unsigned noise = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      noise = noise * 1103515245u + 12345u;
-      const int grain = static_cast<int>((noise >> 16) & 15) - 8;
-      image->row(y)[x] =
-          MakeColour(ClampChannel(static_cast<int>(127.5 + 127 * std::sin(7 * u + 3 * v * v)), grain),
-                     ClampChannel(static_cast<int>(255 * v * (1 - 0.4 * u)), grain),
-                     ClampChannel(static_cast<int>(127.5 + 127 * std::cos(11 * u * v + 1)), grain));
-    }
-  }
-  return image;
+  return ScaledCopy(*MakePictureSet()[0].picture, width, height, Smooth);
 }
 
 std::unique_ptr<RasterImage> DiffusedScreen(const RasterImage& picture, int mode) {
