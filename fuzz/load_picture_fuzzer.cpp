@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the picture loader: it must neither crash nor misbehave, and any
-// picture it returns must hold proper Colours.
+// Feeds arbitrary bytes to the picture loader under the program's own limits: it must neither
+// crash nor misbehave, and any picture it returns must hold proper Colours.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,11 +7,7 @@
 #include "imaging/load_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Small enough that a header claiming a huge picture does not turn every run into a
-  // gigabyte fill, large enough for every corpus picture.
-  zarbex::PictureLimits limits;
-  limits.max_pixels = std::int64_t{1} << 22;
-  const auto image = zarbex::LoadPictureFromMemory(std::span(data, size), limits);
+  const auto image = zarbex::LoadPictureFromMemory(std::span(data, size));
   if (image) {
     for (std::size_t i = 0; i < image->pixel_count(); ++i) {
       if ((image->pixels()[i] >> 24) != 0) __builtin_trap();

@@ -44,18 +44,20 @@ void ConversionState::RefreshPreview() {
 }
 
 void ConversionState::OpenPicture(const std::string& path) {
-  auto picture = LoadPicture(path);
+  std::string why;
+  auto picture = LoadPicture(path, {}, &why);
   if (!picture) {
-    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().");
+    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
     return;
   }
-  TakePicture(std::move(picture), FileNamePart(path));
+  TakePicture(std::move(picture), FileNamePart(path), path);
 }
 
-void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture,
-                                  const std::string& name) {
+void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
+                                  const std::string& source_path) {
   if (!picture) return;
   picture_ = std::move(picture);
+  picture_path_ = source_path;
   view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
                          " x " + std::to_string(picture_->height()) + " pixels)");
   view_.ShowPreviewImage(nullptr);
@@ -64,7 +66,7 @@ void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture,
 }
 
 void ConversionState::OpenScreenDump(const std::string& path, int mode) {
-  TakePicture(LoadBBCScreen(path, mode, settings_.palette), FileNamePart(path));
+  TakePicture(LoadBBCScreen(path, mode, settings_.palette), FileNamePart(path), path);
 }
 
 void ConversionState::SelectMode(int mode) {
@@ -119,11 +121,16 @@ void ConversionState::ResetCurrentPalette() {
 }
 
 void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path);
+  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {
-  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path);
+  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+}
+
+std::span<const std::string> ConversionState::Sources() const {
+  if (picture_path_.empty()) return {};
+  return {&picture_path_, 1};
 }
 
 }  // namespace zarbex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/conversion_view.h"
@@ -30,8 +31,10 @@ class ConversionState {
   // A picture that cannot be loaded is reported and leaves the state exactly as it was.
   void OpenPicture(const std::string& path);
   // Takes a picture that did not come from a picture file as the source picture, captioned
-  // with name, as if it had been opened. None changes nothing.
-  void TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name);
+  // with name, as if it had been opened. None changes nothing. The file it was read from, if
+  // any, is never saved over.
+  void TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
+                   const std::string& source_path = {});
   // Reads a screen dump of the mode, with that mode's palette row in use, and takes its picture
   // as the source; the current mode stays, so the screen can be converted again. A dump that
   // cannot be read is reported and leaves the state as it was.
@@ -45,7 +48,8 @@ class ConversionState {
   void SetPaletteSlot(int slot, Colour colour);
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
-  // Saves the last remapped image; does nothing (asks nothing) when there is none.
+  // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
+  // save replaces the file of the picture it was made from.
   void SaveScreen(const SavePathRequester& ask_path);
   // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
   bool SaveDiscImage(const SavePathRequester& ask_path);
@@ -58,6 +62,8 @@ class ConversionState {
   int method() const { return settings_.method; }
   bool smooth_scaling() const { return settings_.smooth_scaling; }
 
+  // The file of the last picture opened, which the images were made from; empty before one.
+  const std::string& picture_path() const { return picture_path_; }
   const RasterImage* picture() const { return picture_.get(); }
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
@@ -68,9 +74,12 @@ class ConversionState {
   // Reruns the stages from `first` on. The stages that scale the picture need one: without it
   // nothing runs, the settings alone having changed.
   void RunFrom(Stage first);
+  // The files a save must not replace: the picture's own.
+  std::span<const std::string> Sources() const;
 
   ConversionView& view_;
   ConversionSettings settings_;
+  std::string picture_path_;
   std::unique_ptr<RasterImage> picture_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;

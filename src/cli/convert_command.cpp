@@ -3,6 +3,7 @@
 // saves the dump and/or the disc; several pictures make one slideshow disc.
 #include "cli/convert_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -11,17 +12,52 @@
 #include "cli/from_screen_command.h"
 #include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
+#include "convert/file_identity.h"
 #include "convert/file_writer.h"
 #include "convert/pipeline.h"
 #include "convert/quality_score.h"
 #include "convert/screen_encoder.h"
 #include "convert/slideshow_disc.h"
+#include "convert/system_reason.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
 namespace {
+
+// Output that never reached its reader (a full disk, a closed descriptor) is a failure.
+bool Flushed(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  const int error_number = errno;
+  err << "zarbex-convert: cannot write to standard output\n";
+  if (error_number != 0) err << "zarbex-convert: " << SystemReason(error_number) << '\n';
+  return false;
+}
+
+// Every file the run reads: the pictures, or the dump and its catalogue file.
+std::vector<NamedFile> InputsOf(const ConvertOptions& options) {
+  std::vector<NamedFile> inputs;
+  for (const std::string& input : options.inputs) inputs.push_back({"INPUT", input});
+  if (options.from_screen) inputs.push_back({"DUMP.inf", options.inputs.front() + ".inf"});
+  return inputs;
+}
+
+// Every file the run writes, in the order it writes them.
+std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
+  std::vector<NamedFile> outputs;
+  if (!options.output.empty()) {
+    outputs.push_back({"OUTPUT", options.output});
+    if (!options.from_screen) {
+      outputs.push_back({"OUTPUT.inf", CatalogueFilePath(options.output)});
+    }
+  }
+  if (!options.disc_path.empty()) outputs.push_back({"--disc", options.disc_path});
+  if (!options.preview_path.empty()) outputs.push_back({"--preview", options.preview_path});
+  return outputs;
+}
 
 struct Converted {
   std::unique_ptr<RasterImage> remapped;
@@ -32,10 +68,12 @@ struct Converted {
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
-  const auto picture = LoadPicture(input);
+  std::string why;
+  const auto picture = LoadPicture(input, options.limits, &why);
   if (!picture) {
     err << "zarbex-convert: Unable to load the picture file (" << input
         << ") in OpenPicture().\n";
+    if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
   // The automatic palette counts the source view, as the window's button does.
@@ -98,6 +136,7 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
     return 1;
   }
   out << reports;
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 
@@ -112,17 +151,27 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   const ConvertOptions& options = parsed.options;
   if (options.help) {
     out << ConvertUsage();
-    return 0;
+    return Flushed(out, err) ? 0 : 1;
   }
   if (options.version) {
     out << "zarbex-convert " << ZARBEX_VERSION << '\n';
-    return 0;
+    return Flushed(out, err) ? 0 : 1;
+  }
+  // Before anything is read or written: a run must never replace its own input, nor write one
+  // file twice.
+  const std::vector<NamedFile> inputs = InputsOf(options);
+  if (const auto clash = FindFileClash(inputs, OutputsOf(options))) {
+    err << "zarbex-convert: " << clash->written.role << " '" << clash->written.path
+        << "' is the same file as " << clash->other.role << " '" << clash->other.path
+        << "'\nTry 'zarbex-convert --help'.\n";
+    return 2;
   }
   if (options.from_screen) return RunFromScreen(options, out, err);
 
   RegisterPictureDecoders();
   if (options.slideshow) return RunSlideshow(options, out, err);
 
+  const std::vector<std::string> sources = options.inputs;
   ErrorCollector errors;
   std::optional<Converted> converted = ConvertPicture(options.inputs[0], options, errors, err);
   if (!converted) return 1;
@@ -130,27 +179,29 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   const ConversionSettings& settings = converted->settings;
 
   if (!options.output.empty() &&
-      !WriteBBCScreen(remapped, settings.mode, settings.palette, options.output)) {
+      !WriteBBCScreen(remapped, settings.mode, settings.palette, options.output, sources)) {
     errors.PrintTo(err);
     return 1;
   }
   if (!options.disc_path.empty() &&
       !SaveBootDisc(&remapped, settings.mode, settings.palette,
-                    [&] { return options.disc_path; })) {
+                    [&] { return options.disc_path; }, sources)) {
     errors.PrintTo(err);
     return 1;
   }
   if (!options.preview_path.empty()) {
     const auto preview = PreviewOf(remapped, settings);
     const auto png = preview ? EncodePng(*preview) : std::nullopt;
-    std::string why;
-    if (!png || !WriteFileReplacing(options.preview_path, *png, &why)) {
+    FileError error;
+    if (!png || !WriteFileReplacing(options.preview_path, *png, &error)) {
       err << "zarbex-convert: cannot write the preview " << options.preview_path
-          << (why.empty() ? "" : ": " + why) << '\n';
+          << (error.reason.empty() ? "" : ": " + error.reason) << '\n';
+      if (!error.detail.empty()) err << "zarbex-convert: " << error.detail << '\n';
       return 1;
     }
   }
   out << ReportLines(*converted, options);
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 

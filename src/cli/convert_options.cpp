@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -158,6 +159,19 @@ const std::vector<OptionSpec>& OptionTable() {
            return "--auto-palette must be 1 or 2, not '" + value + "'";
          }
          o.auto_palette = *number;
+         return "";
+       }},
+      {"--max-pixels", "N",
+       "load pictures of up to N pixels (default 100000000); larger ones are refused before "
+       "they are read",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         std::int64_t number = 0;
+         const char* end = value.data() + value.size();
+         const auto [rest, error] = std::from_chars(value.data(), end, number);
+         if (value.empty() || error != std::errc() || rest != end || number < 1) {
+           return "--max-pixels must be a whole number of pixels, 1 or more, not '" + value + "'";
+         }
+         o.limits.max_pixels = number;
          return "";
        }},
       {"--disc", "FILE.ssd", "write a DFS disc that shows the screen on SHIFT+BREAK",
@@ -319,14 +333,6 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
   options.inputs = {files[0]};
   if (files.size() == 2) options.output = files[1];
-  // The disc would silently replace the dump it was made with.
-  if (options.output == options.disc_path) return "OUTPUT and --disc must name different files";
-  // Nor may the preview replace any file the conversion writes.
-  if (!options.preview_path.empty() &&
-      (options.preview_path == options.output || options.preview_path == options.disc_path ||
-       (!options.output.empty() && options.preview_path == options.output + ".inf"))) {
-    return "--preview must name a file of its own";
-  }
   return CompletePalette(options);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/conversion_settings.h"
+#include "imaging/picture_limits.h"
 #include "imaging/colour.h"
 
 namespace zarbex {
@@ -20,6 +21,7 @@ struct ConvertOptions {
   ConversionSettings settings;
   std::optional<std::vector<Colour>> palette;  // as given, in slot order
   int auto_palette = 0;                        // 0 for none, else method 1 or 2
+  PictureLimits limits;                        // how large a picture may be loaded
   bool print_palette = false;
   bool print_score = false;
   bool mode_given = false;    // --mode was given: a dump's mode is not looked for elsewhere

@@ -97,9 +97,11 @@ int RunFromScreen(ConvertOptions options, std::ostream& out, std::ostream& err) 
     if (errors.empty()) err << "zarbex-convert: cannot make the picture of " << dump << '\n';
     return 1;
   }
-  std::string why;
-  if (!WriteFileReplacing(options.output, *png, &why)) {
-    err << "zarbex-convert: cannot write the picture " << options.output << ": " << why << '\n';
+  FileError error;
+  if (!WriteFileReplacing(options.output, *png, &error)) {
+    err << "zarbex-convert: cannot write the picture " << options.output << ": " << error.reason
+        << '\n';
+    if (!error.detail.empty()) err << "zarbex-convert: " << error.detail << '\n';
     return 1;
   }
   if (options.print_palette) {

@@ -8,6 +8,7 @@
 #include "convert/bbc_name.h"
 #include "convert/colour_distance.h"
 #include "convert/disc_image.h"
+#include "convert/file_identity.h"
 #include "convert/file_name.h"
 #include "convert/file_writer.h"
 #include "convert/report_error.h"
@@ -155,19 +156,22 @@ std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& c
   return MakeDfsImage(disc);
 }
 
-bool WriteBootDisc(const BootDiscContents& contents, const std::string& path) {
+bool WriteBootDisc(const BootDiscContents& contents, const std::string& path,
+                   std::span<const std::string> sources) {
+  const std::string outputs[] = {path};
+  if (!CheckSaveTargets(sources, outputs, "WriteBootDisc")) return false;
   const std::optional<std::vector<unsigned char>> image = MakeBootDisc(contents);
   if (!image) return false;
-  std::string why;
-  if (!WriteFileReplacing(path, *image, &why)) {
-    ReportError(why + " in WriteBootDisc().");
+  FileError error;
+  if (!WriteFileReplacing(path, *image, &error)) {
+    ReportError(error.reason + " in WriteBootDisc().", error.detail);
     return false;
   }
   return true;
 }
 
 bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palette,
-                  const SavePathRequester& ask_path) {
+                  const SavePathRequester& ask_path, std::span<const std::string> sources) {
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
@@ -185,7 +189,7 @@ bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palett
   contents.screen = std::move(*screen);
   contents.palette = PhysicalColoursFor(palette, mode);
   contents.title = DiscTitleFor(path);
-  return WriteBootDisc(contents, path);
+  return WriteBootDisc(contents, path, sources);
 }
 
 }  // namespace zarbex

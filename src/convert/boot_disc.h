@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,17 @@ bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
 std::optional<std::vector<unsigned char>> MakeBootDisc(const BootDiscContents& contents);
 
 // Writes the disc at path, through a file beside it that is moved into place only when
-// complete. Every failure is reported; the result says whether the disc was written.
-bool WriteBootDisc(const BootDiscContents& contents, const std::string& path);
+// complete, never over one of `sources` (the pictures it was made from). Every failure is
+// reported; the result says whether the disc was written.
+bool WriteBootDisc(const BootDiscContents& contents, const std::string& path,
+                   std::span<const std::string> sources = {});
 
 // Does nothing without an image (no question is asked); otherwise asks for a path and writes a
 // boot disc there holding the image's screen dump, the physical colours of the mode's palette
 // row and a title made from the chosen file name. A cancelled question writes and reports
-// nothing. Every failure is reported; the result says whether the disc was written.
+// nothing, and the disc never replaces one of `sources`. Every failure is reported; the result
+// says whether the disc was written.
 bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palette,
-                  const SavePathRequester& ask_path);
+                  const SavePathRequester& ask_path, std::span<const std::string> sources = {});
 
 }  // namespace zarbex

@@ -5,10 +5,12 @@
 #include <span>
 
 #include "convert/bbc_name.h"
+#include "convert/file_identity.h"
 #include "convert/file_name.h"
 #include "convert/file_writer.h"
 #include "convert/pixel_bits.h"
 #include "convert/report_error.h"
+#include "convert/save_target.h"
 
 namespace zarbex {
 namespace {
@@ -76,6 +78,11 @@ std::string CatalogueLine(std::string_view path, int mode) {
   // Windows-1252 form of the name, never on its UTF-8 bytes.
   std::string name = ToWindowsLatin1(FileNamePart(path));
   std::erase(name, ' ');
+  // A newline or a tab in a file name would break the one-line file: control bytes go the way
+  // of the other bytes the machine cannot show.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = kUnmappableNameByte;
+  }
   if (name.size() > 7) name.resize(7);
   std::string line = UpperCaseBytes("$." + name);
   line.resize(10, ' ');
@@ -83,40 +90,47 @@ std::string CatalogueLine(std::string_view path, int mode) {
          SixHexDigits(screen->screen_length);
 }
 
+std::string CatalogueFilePath(const std::string& path) {
+  return ResolveSaveTarget(path, nullptr).value_or(path) + ".inf";
+}
+
 bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& palette,
-                    const std::string& path) {
+                    const std::string& path, std::span<const std::string> sources) {
   // Checked before any file is touched, so a bad mode never costs the user an earlier file.
   if (FindScreenMode(mode) == nullptr) {
     ReportError(InvalidModeReason(mode, "SaveBBCScreen"));
     return false;
   }
+  const std::string catalogue_path = CatalogueFilePath(path);
+  const std::string outputs[] = {path, catalogue_path};
+  if (!CheckSaveTargets(sources, outputs, "WriteBBCScreen")) return false;
   const std::optional<std::vector<unsigned char>> dump = EncodeBBCScreen(image, mode, palette);
   if (!dump) {
     ReportError("Unable to perform image operations in WriteBBCScreen().");
     return false;
   }
-  std::string error;
-  if (!WriteFileReplacing(path, *dump, &error)) {
-    // No catalogue file without its dump.
-    ReportError(error + " in WriteBBCScreen().");
-    return false;
+  // Neither file replaces its earlier one unless both can: a dump and a catalogue line from
+  // different saves would send the machine's loader to the wrong address.
+  FileWriter dump_file, catalogue_file;
+  FileError error;
+  bool written = dump_file.Open(path, &error) && catalogue_file.Open(catalogue_path, &error);
+  if (written) {
+    dump_file.Write(*dump);
+    // The catalogue line names the file it sits beside.
+    catalogue_file.Write(CatalogueLine(dump_file.final_path(), mode));
+    FileWriter* const pair[] = {&dump_file, &catalogue_file};
+    written = CommitTogether(pair, &error);
   }
-  const std::string line = CatalogueLine(path, mode);
-  const std::span<const unsigned char> line_bytes(
-      reinterpret_cast<const unsigned char*>(line.data()), line.size());
-  if (!WriteFileReplacing(path + ".inf", line_bytes, &error)) {
-    ReportError(error + " in WriteBBCScreen().");
-    return false;
-  }
-  return true;
+  if (!written) ReportError(error.reason + " in WriteBBCScreen().", error.detail);
+  return written;
 }
 
 void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
-                   const SavePathRequester& ask_path) {
+                   const SavePathRequester& ask_path, std::span<const std::string> sources) {
   if (image == nullptr || !ask_path) return;
   const std::string path = ask_path();
   if (path.empty()) return;
-  WriteBBCScreen(*image, mode, palette, path);
+  WriteBBCScreen(*image, mode, palette, path, sources);
 }
 
 }  // namespace zarbex

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,20 +28,26 @@ std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& ima
 // screen mode.
 std::string CatalogueLine(std::string_view path, int mode);
 
-// Writes the dump at path and the catalogue line at path + ".inf". Each file is written beside
-// its target and moved into place only when complete, so a failed save leaves the earlier file
-// as it was. Every failure is reported; the result says whether both files were written. A bad
-// mode is reported before any file is touched, and no catalogue file is written without its
-// dump.
+// Where the catalogue file of a dump saved at path goes: beside the file the save replaces
+// (the file a link points at), with ".inf" appended to that file's name.
+std::string CatalogueFilePath(const std::string& path);
+
+// Writes the dump at path and the catalogue line at CatalogueFilePath(path). Both are written
+// and synced beside their targets first and moved into place together (CommitTogether), so a
+// failed save leaves both earlier files as they were. Every failure is reported, with the
+// system's reason as the detail; the result says whether both files were written. A bad mode is
+// reported before any file is touched. Neither file may be one of `sources` (the pictures the
+// image was made from) or the other: such a save is refused before anything is written.
 bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& palette,
-                    const std::string& path);
+                    const std::string& path, std::span<const std::string> sources = {});
 
 // Asks for a path (empty means cancelled). The window shows its save dialog; tests answer.
 using SavePathRequester = std::function<std::string()>;
 
 // Does nothing without an image (no question is asked); otherwise asks for a path and writes
-// the screen there. A cancelled question writes and reports nothing.
+// the screen there, never over one of `sources`. A cancelled question writes and reports
+// nothing.
 void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
-                   const SavePathRequester& ask_path);
+                   const SavePathRequester& ask_path, std::span<const std::string> sources = {});
 
 }  // namespace zarbex

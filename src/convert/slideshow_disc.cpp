@@ -233,9 +233,9 @@ std::optional<std::vector<unsigned char>> MakeSlideshowDisc(const SlideshowConte
 bool WriteSlideshowDisc(const SlideshowContents& contents, const std::string& path) {
   const std::optional<std::vector<unsigned char>> image = MakeSlideshowDisc(contents);
   if (!image) return false;
-  std::string why;
-  if (!WriteFileReplacing(path, *image, &why)) {
-    ReportError(why + " in WriteSlideshowDisc().");
+  FileError error;
+  if (!WriteFileReplacing(path, *image, &error)) {
+    ReportError(error.reason + " in WriteSlideshowDisc().", error.detail);
     return false;
   }
   return true;

@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace zarbex {
 
@@ -30,9 +32,8 @@ std::uint32_t U32(const unsigned char* p) {
 }
 std::int32_t S32(const unsigned char* p) { return static_cast<std::int32_t>(U32(p)); }
 
-std::unique_ptr<RasterImage> Refuse(std::string* why, std::string reason) {
-  if (why != nullptr) *why = std::move(reason);
-  return nullptr;
+std::string Unreadable(const std::string& detail) {
+  return "damaged or unsupported Windows Bitmap: " + detail;
 }
 
 // One colour channel of a bit-field pixel: the mask, where it starts, and its largest value.
@@ -69,13 +70,12 @@ struct BitmapHeader {
   std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
-// Reads and checks the headers; an empty string when the file is one we decode.
-std::string ParseHeader(std::span<const unsigned char> file, const PictureLimits& limits,
-                        BitmapHeader& h) {
+// Reads and checks the headers of a file that starts "BM"; an empty string when they are ones
+// we decode.
+std::string ParseHeader(std::span<const unsigned char> file, BitmapHeader& h) {
   const std::int64_t size = static_cast<std::int64_t>(file.size());
   const unsigned char* d = file.data();
   if (size < kFileHeaderSize + 4) return "file too short";
-  if (d[0] != 'B' || d[1] != 'M') return "not a Windows Bitmap";
   h.pixel_offset = U32(d + 10);
   const std::int64_t header_size = U32(d + 14);
   // 12: OS/2 v1; 16 and 64: OS/2 v2 (the short form leaves the later fields zero);
@@ -153,20 +153,27 @@ std::string ParseHeader(std::span<const unsigned char> file, const PictureLimits
     default:
       return "compression " + std::to_string(h.compression);
   }
+  return {};
+}
 
-  if (h.width < 1 || h.height < 1 || h.width > RasterImage::kMaxDimension ||
-      h.height > RasterImage::kMaxDimension) {
-    return "bad size " + std::to_string(h.width) + "x" + std::to_string(h.height);
-  }
-  // A run-length file a few bytes long may claim the largest picture.
-  if (!PictureSizeAllowed(h.width, h.height, limits)) return "picture larger than allowed";
-  if (bpp <= 8 && h.colours_used != 0 &&
+// Checks that the file holds what a header of a picture within the limits promises; an empty
+// string when it does. A truncated uncompressed bitmap is refused rather than decoded in part:
+// this way the check against the file size also bounds what a lying header can make us
+// allocate. Only the last row may lack its padding, which some writers leave out.
+std::string CheckContents(std::span<const unsigned char> file, const BitmapHeader& h) {
+  const std::int64_t size = static_cast<std::int64_t>(file.size());
+  if (h.bits_per_pixel <= 8 && h.colours_used != 0 &&
       h.table_start + static_cast<std::int64_t>(h.colours_used) * h.table_entry_size > size) {
     return "palette size " + std::to_string(h.colours_used);
   }
   if (h.pixel_offset < h.table_start || h.pixel_offset >= size) {
     return "pixel data offset " + std::to_string(h.pixel_offset);
   }
+  if (h.compression == kRle8 || h.compression == kRle4) return {};
+  const std::int64_t row_bits = h.width * h.bits_per_pixel;
+  const std::int64_t stride = (row_bits + 31) / 32 * 4;
+  const std::int64_t row_bytes = (row_bits + 7) / 8;
+  if (h.pixel_offset + stride * (h.height - 1) + row_bytes > size) return "pixel data cut short";
   return {};
 }
 
@@ -225,38 +232,29 @@ void DecodeRow(const unsigned char* src, Colour* dst, int width, const BitmapHea
   }
 }
 
-// A truncated uncompressed bitmap is refused rather than decoded in part: this way the check
-// against the file size also bounds what a lying header can make us allocate. Only the last
-// row may lack its padding, which some writers leave out.
-std::unique_ptr<RasterImage> DecodeUncompressed(std::span<const unsigned char> file,
-                                                const BitmapHeader& h, std::string* why) {
-  const std::int64_t row_bits = h.width * h.bits_per_pixel;
-  const std::int64_t stride = (row_bits + 31) / 32 * 4;
-  const std::int64_t row_bytes = (row_bits + 7) / 8;
-  if (h.pixel_offset + stride * (h.height - 1) + row_bytes >
-      static_cast<std::int64_t>(file.size())) {
-    return Refuse(why, "pixel data cut short");
-  }
-  auto image = RasterImage::Create(static_cast<int>(h.width), static_cast<int>(h.height));
-  if (!image) return Refuse(why, "cannot allocate the image");
+// Rows of the picture in the decode buffer, which holds finished Colours.
+Colour* RowOf(DecodeBuffer buffer, std::int64_t y) {
+  return reinterpret_cast<Colour*>(buffer.top + buffer.stride * static_cast<std::size_t>(y));
+}
+
+void DecodeUncompressed(std::span<const unsigned char> file, const BitmapHeader& h,
+                        DecodeBuffer buffer) {
+  const std::int64_t stride = (h.width * h.bits_per_pixel + 31) / 32 * 4;
   const auto table = ReadColourTable(file, h);
   const Channel channels[3] = {Channel(h.masks[0]), Channel(h.masks[1]), Channel(h.masks[2])};
-  const int height = image->height();
-  for (int i = 0; i < height; ++i) {
+  const int width = static_cast<int>(h.width);
+  for (std::int64_t i = 0; i < h.height; ++i) {
     const unsigned char* src = file.data() + h.pixel_offset + i * stride;
-    DecodeRow(src, image->row(h.top_down ? i : height - 1 - i), image->width(), h, table, channels);
+    DecodeRow(src, RowOf(buffer, h.top_down ? i : h.height - 1 - i), width, h, table, channels);
   }
-  return image;
 }
 
 // RLE8 and RLE4. Each code takes at least two bytes of input and writes at most 255 pixels,
 // clipped to the row, so the work is bounded by the input. Runs never wrap to the next row.
 // Pixels the codes never reach (after a delta, an early end of line or of the bitmap, or the
 // end of the file) stay black.
-std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file,
-                                             const BitmapHeader& h, std::string* why) {
-  auto image = RasterImage::Create(static_cast<int>(h.width), static_cast<int>(h.height));
-  if (!image) return Refuse(why, "cannot allocate the image");
+void DecodeRunLength(std::span<const unsigned char> file, const BitmapHeader& h,
+                     DecodeBuffer buffer) {
   const auto table = ReadColourTable(file, h);
   const bool rle4 = h.compression == kRle4;
   const unsigned char* d = file.data();
@@ -266,8 +264,7 @@ std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file
   std::int64_t pos = h.pixel_offset;
   std::int64_t x = 0;
   std::int64_t y = 0;  // counted from the bottom row
-  Colour* row = image->row(static_cast<int>(height - 1));
-
+  Colour* row = RowOf(buffer, height - 1);
   while (pos + 2 <= end) {
     const unsigned count = d[pos];
     const unsigned code = d[pos + 1];
@@ -282,7 +279,7 @@ std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file
     } else if (code == 0) {  // end of line
       x = 0;
       if (++y >= height) break;
-      row = image->row(static_cast<int>(height - 1 - y));
+      row = RowOf(buffer, height - 1 - y);
     } else if (code == 1) {  // end of bitmap
       break;
     } else if (code == 2) {  // delta: move right and up
@@ -291,7 +288,7 @@ std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file
       y += d[pos + 1];
       pos += 2;
       if (y >= height) break;
-      row = image->row(static_cast<int>(height - 1 - y));
+      row = RowOf(buffer, height - 1 - y);
     } else {
       // Absolute mode: `code` indices follow, padded to a whole number of 16-bit words.
       const std::int64_t bytes = rle4 ? (code + 1) / 2 : code;
@@ -306,21 +303,65 @@ std::unique_ptr<RasterImage> DecodeRunLength(std::span<const unsigned char> file
       pos += bytes + (bytes & 1);
     }
   }
-  return image;
 }
+
+class BitmapSession final : public DecodeSession {
+ public:
+  BitmapSession(std::span<const unsigned char> file, const BitmapHeader& header)
+      : DecodeSession(static_cast<int>(header.width), static_cast<int>(header.height),
+                      SampleLayout::kColours),
+        file_(file),
+        header_(header) {}
+
+  bool Decode(DecodeBuffer buffer) override {
+    if (header_.compression == kRle8 || header_.compression == kRle4) {
+      DecodeRunLength(file_, header_, buffer);
+    } else {
+      DecodeUncompressed(file_, header_, buffer);
+    }
+    return true;
+  }
+
+ private:
+  std::span<const unsigned char> file_;
+  BitmapHeader header_;
+};
+
+class BitmapDecoder final : public PictureDecoder {
+ public:
+  const char* Name() const override { return "BMP"; }
+
+  bool ClaimsAlone(std::span<const unsigned char> file) const override {
+    return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
+  }
+
+ protected:
+  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+                                      const PictureLimits& limits,
+                                      std::string& why) const override {
+    if (!ClaimsAlone(file)) return nullptr;
+    BitmapHeader header;
+    if (std::string detail = ParseHeader(file, header); !detail.empty()) {
+      why = Unreadable(detail);
+      return nullptr;
+    }
+    // Before anything else that depends on the size: a run-length file a few bytes long may
+    // claim the largest picture there is.
+    why = PictureSizeRefusal(header.width, header.height, limits);
+    if (!why.empty()) return nullptr;
+    if (std::string detail = CheckContents(file, header); !detail.empty()) {
+      why = Unreadable(detail);
+      return nullptr;
+    }
+    return std::make_unique<BitmapSession>(file, header);
+  }
+};
 
 }  // namespace
 
-std::unique_ptr<RasterImage> ReadWindowsBitmap(std::span<const unsigned char> file,
-                                               std::string* why, const PictureLimits& limits) {
-  BitmapHeader header;
-  if (std::string reason = ParseHeader(file, limits, header); !reason.empty()) {
-    return Refuse(why, std::move(reason));
-  }
-  if (header.compression == kRle8 || header.compression == kRle4) {
-    return DecodeRunLength(file, header, why);
-  }
-  return DecodeUncompressed(file, header, why);
+const PictureDecoder& BmpPictureDecoder() {
+  static const BitmapDecoder decoder;
+  return decoder;
 }
 
 }  // namespace zarbex

@@ -1,20 +1,12 @@
-// Our own Windows Bitmap reader.
+// The registry's decoder for Windows Bitmap pictures, our own reader.
 #pragma once
 
-#include <memory>
-#include <span>
-#include <string>
-
 #include "imaging/picture_decoder.h"
-#include "imaging/raster_image.h"
 
 namespace zarbex {
 
-// Decodes a whole Windows Bitmap file held in memory (it starts "BM"). None when the file is
-// not one we read or its picture is beyond the limits (refused before anything is allocated for
-// it); `why`, when given, then receives a short reason.
-std::unique_ptr<RasterImage> ReadWindowsBitmap(std::span<const unsigned char> file,
-                                               std::string* why = nullptr,
-                                               const PictureLimits& limits = {});
+// The one Windows Bitmap decoder entry. It claims every file that starts "BM": such a file is
+// read by it alone.
+const PictureDecoder& BmpPictureDecoder();
 
 }  // namespace zarbex

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "imaging/bmp_reader.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/png_decoder.h"
 #include "imaging/tga_decoder.h"
@@ -10,7 +11,7 @@
 
 namespace zarbex {
 
-void DecoderRegistry::Register(PictureDecoder& decoder) {
+void DecoderRegistry::Register(const PictureDecoder& decoder) {
   if (std::find(decoders_.begin(), decoders_.end(), &decoder) != decoders_.end()) return;
   decoders_.push_back(&decoder);
 }
@@ -22,6 +23,7 @@ DecoderRegistry& PictureDecoderRegistry() {
 
 void RegisterPictureDecoders() {
   DecoderRegistry& registry = PictureDecoderRegistry();
+  registry.Register(BmpPictureDecoder());
   registry.Register(JpegPictureDecoder());
   registry.Register(PngPictureDecoder());
   registry.Register(TgaPictureDecoder());

@@ -10,18 +10,19 @@ namespace zarbex {
 class DecoderRegistry {
  public:
   // Appends the decoder; a decoder already in the list is not added again.
-  void Register(PictureDecoder& decoder);
+  void Register(const PictureDecoder& decoder);
 
-  const std::vector<PictureDecoder*>& decoders() const { return decoders_; }
+  const std::vector<const PictureDecoder*>& decoders() const { return decoders_; }
 
  private:
-  std::vector<PictureDecoder*> decoders_;
+  std::vector<const PictureDecoder*> decoders_;
 };
 
 // The program's one registry.
 DecoderRegistry& PictureDecoderRegistry();
 
-// Registers the JPEG, PNG, Targa and TIFF decoders, in that order. Called once at start-up;
+// Registers the Windows Bitmap, JPEG, PNG, Targa and TIFF decoders, in that order. The bitmap
+// decoder comes first because the files it claims go to it alone. Called once at start-up;
 // calling it again changes nothing.
 void RegisterPictureDecoders();
 

@@ -2,10 +2,11 @@
 #include "imaging/jpeg_decoder.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <bit>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,14 +18,13 @@
 namespace zarbex {
 namespace {
 
-// Bounds the work a crafted progressive file can cause; real files have a dozen scans or so.
-constexpr int kMaxScans = 1000;
+// Bounds the work a crafted progressive file can cause: every scan walks every block of its
+// component, so a file of a few kilobytes with a thousand scans keeps a 100-megapixel decode
+// busy for minutes. libjpeg's own progressive script makes at most 18 scans for the colour
+// spaces read here (10 for YCbCr), and other encoders stay near that; 32 leaves room for
+// hand-written scripts while a file at the budget still decodes in seconds.
+constexpr int kMaxScans = 32;
 
-constexpr std::int64_t kLargestPicture =
-    std::int64_t{RasterImage::kMaxDimension} * RasterImage::kMaxDimension;
-
-// Everything libjpeg touches during one load. It is trivially destructible, because libjpeg's
-// error exit leaves through longjmp and must not skip a destructor.
 // libjpeg-turbo can deliver four bytes a pixel laid out as our Colour values (red in the low
 // byte of a 32-bit word), which spares rearranging every sample; plain libjpeg gives RGB.
 #ifdef JCS_EXTENSIONS
@@ -34,7 +34,9 @@ constexpr J_COLOR_SPACE kColourOutput =
 constexpr J_COLOR_SPACE kColourOutput = JCS_RGB;
 #endif
 
-struct JpegSession {
+// Everything libjpeg touches during one load. It is trivially destructible, because libjpeg's
+// error exit leaves through longjmp and must not skip a destructor.
+struct JpegState {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr error;
   jpeg_source_mgr source;
@@ -42,17 +44,18 @@ struct JpegSession {
   std::jmp_buf jump;
   bool created;
   bool failed;
+  bool too_many_scans;
   int rows_done;
   char message[JMSG_LENGTH_MAX];
 };
 
-JpegSession* SessionOf(j_common_ptr cinfo) { return static_cast<JpegSession*>(cinfo->client_data); }
+JpegState* StateOf(j_common_ptr cinfo) { return static_cast<JpegState*>(cinfo->client_data); }
 
 [[noreturn]] void LeaveWithError(j_common_ptr cinfo) {
-  JpegSession* session = SessionOf(cinfo);
-  (*cinfo->err->format_message)(cinfo, session->message);
-  session->failed = true;
-  std::longjmp(session->jump, 1);
+  JpegState* state = StateOf(cinfo);
+  (*cinfo->err->format_message)(cinfo, state->message);
+  state->failed = true;
+  std::longjmp(state->jump, 1);
 }
 
 void IgnoreMessage(j_common_ptr) {}
@@ -60,10 +63,10 @@ void IgnoreMessage(j_common_ptr) {}
 void CheckScanCount(j_common_ptr cinfo) {
   if (cinfo->is_decompressor &&
       reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    JpegSession* session = SessionOf(cinfo);
-    std::snprintf(session->message, sizeof session->message, "more than %d scans", kMaxScans);
-    session->failed = true;
-    std::longjmp(session->jump, 1);
+    JpegState* state = StateOf(cinfo);
+    state->too_many_scans = true;
+    state->failed = true;
+    std::longjmp(state->jump, 1);
   }
 }
 
@@ -93,65 +96,53 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
   source->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
-struct SessionDeleter {
-  void operator()(JpegSession* session) const {
-    if (session->created) jpeg_destroy_decompress(&session->cinfo);
-    delete session;
+struct StateDeleter {
+  void operator()(JpegState* state) const {
+    if (state->created) jpeg_destroy_decompress(&state->cinfo);
+    delete state;
   }
 };
-using SessionPtr = std::unique_ptr<JpegSession, SessionDeleter>;
+using StatePtr = std::unique_ptr<JpegState, StateDeleter>;
 
-enum class Opened { kFailed, kUnsupported, kOk };
-
-// Reads the header and starts decompression. The only place besides ReadRows where libjpeg may
-// longjmp back; its locals are plain values.
-Opened OpenDecompressor(JpegSession* session, const unsigned char* data, std::size_t size,
-                        long memory_limit, const PictureLimits* limits) {
-  jpeg_decompress_struct* cinfo = &session->cinfo;
-  cinfo->err = jpeg_std_error(&session->error);
-  session->error.error_exit = LeaveWithError;
-  session->error.output_message = IgnoreMessage;
-  if (setjmp(session->jump)) return Opened::kFailed;
+// Creates the decompressor over the in-memory file and reads the header. False when libjpeg
+// raised an error. One of the three places where libjpeg may longjmp back; its locals are plain
+// values.
+bool ReadHeader(JpegState* state, const unsigned char* data, std::size_t size,
+                long memory_limit) {
+  jpeg_decompress_struct* cinfo = &state->cinfo;
+  cinfo->err = jpeg_std_error(&state->error);
+  state->error.error_exit = LeaveWithError;
+  state->error.output_message = IgnoreMessage;
+  if (setjmp(state->jump)) return false;
 
   // Creation keeps client_data, which the error exit needs; destroying is safe even when
   // creation fails part-way, as the struct starts zeroed.
-  cinfo->client_data = session;
-  session->created = true;
+  cinfo->client_data = state;
+  state->created = true;
   jpeg_create_decompress(cinfo);
+  // Past this libjpeg refuses to allocate (it has no backing store to spill into).
   cinfo->mem->max_memory_to_use = memory_limit;
-  session->progress.progress_monitor = CheckScanCount;
-  cinfo->progress = &session->progress;
+  state->progress.progress_monitor = CheckScanCount;
+  cinfo->progress = &state->progress;
 
-  session->source.next_input_byte = data;
-  session->source.bytes_in_buffer = size;
-  session->source.init_source = InitSource;
-  session->source.fill_input_buffer = SupplyEndOfImage;
-  session->source.skip_input_data = SkipInput;
-  session->source.resync_to_restart = jpeg_resync_to_restart;
-  session->source.term_source = TermSource;
-  cinfo->src = &session->source;
+  state->source.next_input_byte = data;
+  state->source.bytes_in_buffer = size;
+  state->source.init_source = InitSource;
+  state->source.fill_input_buffer = SupplyEndOfImage;
+  state->source.skip_input_data = SkipInput;
+  state->source.resync_to_restart = jpeg_resync_to_restart;
+  state->source.term_source = TermSource;
+  cinfo->src = &state->source;
 
-  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return Opened::kFailed;
-  if (!PictureSizeAllowed(cinfo->image_width, cinfo->image_height, *limits)) {
-    std::snprintf(session->message, sizeof session->message, "size %ux%u not allowed",
-                  cinfo->image_width, cinfo->image_height);
-    return Opened::kUnsupported;
-  }
-  cinfo->dct_method = JDCT_ISLOW;
-  switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE:
-    case JCS_YCbCr:
-    case JCS_RGB: cinfo->out_color_space = kColourOutput; break;
-    case JCS_CMYK:
-    case JCS_YCCK: cinfo->out_color_space = JCS_CMYK; break;
-    default:
-      // Other component counts would not fit three or four samples a pixel.
-      std::snprintf(session->message, sizeof session->message, "%d components not supported",
-                    cinfo->num_components);
-      return Opened::kUnsupported;
-  }
-  jpeg_start_decompress(cinfo);
-  return Opened::kOk;
+  return jpeg_read_header(cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+// Starts decompression; a progressive file is read whole here. False when libjpeg raised an
+// error or the file has too many scans.
+bool StartDecompress(JpegState* state) {
+  if (setjmp(state->jump)) return false;
+  jpeg_start_decompress(&state->cinfo);
+  return true;
 }
 
 // Adobe files store CMYK inverted; this is the usual (255 - C)(255 - K) / 255 on the stored,
@@ -164,9 +155,9 @@ unsigned char FromInvertedInk(unsigned stored_ink, unsigned stored_black) {
 
 // Reads every scanline into its buffer row and rearranges it to blue, green, red. Returns when
 // the picture is complete or libjpeg raised an error; rows_done counts the complete rows.
-void ReadRows(JpegSession* session, unsigned char* top, std::size_t stride) {
-  jpeg_decompress_struct* cinfo = &session->cinfo;
-  if (setjmp(session->jump)) return;
+void ReadRows(JpegState* state, unsigned char* top, std::size_t stride) {
+  jpeg_decompress_struct* cinfo = &state->cinfo;
+  if (setjmp(state->jump)) return;
   const JDIMENSION width = cinfo->output_width;
   const bool cmyk = cinfo->out_color_space == JCS_CMYK;
   while (cinfo->output_scanline < cinfo->output_height) {
@@ -190,71 +181,103 @@ void ReadRows(JpegSession* session, unsigned char* top, std::size_t stride) {
       auto* colours = reinterpret_cast<Colour*>(row);
       for (JDIMENSION x = 0; x < width; ++x) colours[x] &= 0x00FFFFFFu;
     }
-    ++session->rows_done;
+    ++state->rows_done;
   }
   jpeg_finish_decompress(cinfo);
 }
+
+// What went wrong, in words for the user.
+std::string Reason(const JpegState& state) {
+  if (state.too_many_scans) {
+    return "unsupported JPEG: more than " + std::to_string(kMaxScans) + " progressive scans";
+  }
+  const int code = state.error.msg_code;
+  if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+    return "the JPEG needs more memory than the picture budget allows (--max-pixels)";
+  }
+  // Valid files that use what this libjpeg does not do.
+  static constexpr int kUnsupported[] = {JERR_ARITH_NOTIMPL,  JERR_BAD_PRECISION,
+                                         JERR_CCIR601_NOTIMPL, JERR_CONVERSION_NOTIMPL,
+                                         JERR_IMAGE_TOO_BIG,  JERR_NOT_COMPILED,
+                                         JERR_NOTIMPL};
+  if (std::find(std::begin(kUnsupported), std::end(kUnsupported), code) != std::end(kUnsupported)) {
+    return "unsupported JPEG: " + AsPhrase(state.message);
+  }
+  return DamagedData(state.message);
+}
+
+class JpegSession final : public DecodeSession {
+ public:
+  JpegSession(StatePtr state, SampleLayout layout)
+      : DecodeSession(static_cast<int>(state->cinfo.output_width),
+                      static_cast<int>(state->cinfo.output_height), layout),
+        state_(std::move(state)) {}
+
+  bool Decode(DecodeBuffer buffer) override {
+    ReadRows(state_.get(), buffer.top, buffer.stride);
+    if (!state_->failed) return true;
+    SetFailure(Reason(*state_));
+    // A row libjpeg was writing when it failed is not trusted: everything from it on is black.
+    for (int y = state_->rows_done; y < height(); ++y) {
+      std::memset(buffer.top + buffer.stride * y, 0, buffer.stride);
+    }
+    return state_->rows_done > 0;
+  }
+
+ private:
+  StatePtr state_;
+};
 
 class JpegDecoder final : public PictureDecoder {
  public:
   const char* Name() const override { return "JPEG"; }
 
-  ProbeResult Probe(std::span<const unsigned char> file, const PictureLimits& limits) override {
-    Release();
-    ClearFailure();
-    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
-      SetFailure("no start-of-image marker");
-      return ProbeResult::kReject;
+ protected:
+  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+                                      const PictureLimits& limits,
+                                      std::string& why) const override {
+    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return nullptr;
+    StatePtr state(new (std::nothrow) JpegState{});
+    if (!state) {
+      why = "not enough memory";
+      return nullptr;
     }
-    SessionPtr session(new (std::nothrow) JpegSession{});
-    if (!session) return ProbeResult::kReject;
-    // Progressive files keep every coefficient in memory: about two bytes a sample. The pixel
-    // count is capped first so the product cannot overflow, and the limit is a long, which is
-    // only 32 bits on Windows.
-    const std::int64_t pixels = std::clamp<std::int64_t>(limits.max_pixels, 0, kLargestPicture);
-    const std::int64_t memory_limit = pixels * 8 + (16 << 20);
-    const Opened opened = OpenDecompressor(
-        session.get(), file.data(), file.size(),
-        static_cast<long>(std::min<std::int64_t>(memory_limit, std::numeric_limits<long>::max())),
-        &limits);
-    if (opened != Opened::kOk) {
-      SetFailure(session->message[0] != '\0' ? session->message : "header not readable");
-      return ProbeResult::kReject;
+    // The limit is a long, which is only 32 bits on Windows.
+    const long memory_limit = static_cast<long>(std::min<std::int64_t>(
+        LibraryMemoryCap(limits), std::numeric_limits<long>::max()));
+    if (!ReadHeader(state.get(), file.data(), file.size(), memory_limit)) {
+      why = Reason(*state);
+      return nullptr;
     }
-    SetPictureSize(static_cast<int>(session->cinfo.output_width),
-                   static_cast<int>(session->cinfo.output_height));
-    const bool as_colours = kColourOutput != JCS_RGB && session->cinfo.out_color_space != JCS_CMYK;
-    session_ = std::move(session);
-    return as_colours ? ProbeResult::kAcceptAsColours : ProbeResult::kAccept;
+    jpeg_decompress_struct& cinfo = state->cinfo;
+    why = PictureSizeRefusal(cinfo.image_width, cinfo.image_height, limits);
+    if (!why.empty()) return nullptr;
+    cinfo.dct_method = JDCT_ISLOW;
+    switch (cinfo.jpeg_color_space) {
+      case JCS_GRAYSCALE:
+      case JCS_YCbCr:
+      case JCS_RGB: cinfo.out_color_space = kColourOutput; break;
+      case JCS_CMYK:
+      case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; break;
+      default:
+        // Other component counts would not fit three or four samples a pixel.
+        why = "unsupported JPEG: " + std::to_string(cinfo.num_components) + " colour components";
+        return nullptr;
+    }
+    if (!StartDecompress(state.get())) {
+      why = Reason(*state);
+      return nullptr;
+    }
+    const bool as_colours = kColourOutput != JCS_RGB && cinfo.out_color_space != JCS_CMYK;
+    const SampleLayout layout = as_colours ? SampleLayout::kColours : SampleLayout::kBgr;
+    return std::make_unique<JpegSession>(std::move(state), layout);
   }
-
-
-  bool Decode(DecodeBuffer buffer) override {
-    if (!session_) return false;
-    session_->failed = false;
-    session_->message[0] = '\0';
-    ReadRows(session_.get(), buffer.top, buffer.stride);
-    if (session_->failed) {
-      SetFailure(session_->message);
-      // A row libjpeg was writing when it failed is not trusted: everything from it on is black.
-      for (int y = session_->rows_done; y < PictureHeight(); ++y) {
-        std::memset(buffer.top + buffer.stride * y, 0, buffer.stride);
-      }
-    }
-    Release();
-    return true;
-  }
-
-  void Release() override { session_.reset(); }
-
- private:
-  SessionPtr session_;
 };
 
 }  // namespace
 
-PictureDecoder& JpegPictureDecoder() {
-  static JpegDecoder decoder;
+const PictureDecoder& JpegPictureDecoder() {
+  static const JpegDecoder decoder;
   return decoder;
 }
 

@@ -6,6 +6,6 @@
 namespace zarbex {
 
 // The one Jpeg decoder entry.
-PictureDecoder& JpegPictureDecoder();
+const PictureDecoder& JpegPictureDecoder();
 
 }  // namespace zarbex

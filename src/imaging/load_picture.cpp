@@ -1,7 +1,8 @@
-// The picture loader: format recognition, the decode into the image's own store, and the final
-// conversion of the decoded samples into Colours.
+// The picture loader: reading the file, format recognition, the decode into the image's own
+// store, and the final conversion of the decoded samples into Colours.
 #include "imaging/load_picture.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +10,8 @@
 #include <new>
 #include <system_error>
 
-#include "imaging/bmp_reader.h"
 #include "imaging/decoder_registry.h"
+#include "imaging/picture_decoder.h"
 
 namespace zarbex {
 namespace {
@@ -30,83 +31,120 @@ void SamplesToColours(RasterImage& image, int samples) {
   }
 }
 
-void Explain(std::string* why, std::string text) {
-  if (why != nullptr) *why = std::move(text);
+std::unique_ptr<RasterImage> Refuse(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return nullptr;
 }
 
-// The whole of a regular file, or none. The size is known before anything is read, so the copy
-// is one allocation of exactly the file's size.
-std::unique_ptr<unsigned char[]> ReadWholeFile(const std::string& path, std::size_t& size) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-  const std::uintmax_t length = std::filesystem::file_size(path, error);
-  if (error || length > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
-  size = static_cast<std::size_t>(length);
-  std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
-  if (!contents) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
-  const std::size_t got = std::fread(contents.get(), 1, size, file);
-  std::fclose(file);
-  if (got != size) return nullptr;
-  return contents;
+// The system's reason for a failed file operation, in the words the loader uses.
+std::string SystemReason(std::error_code error) {
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+    return "no such file or folder";
+  }
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+    return "permission denied";
+  }
+  if (error == std::errc::is_a_directory) return "is a folder";
+  return AsPhrase(error.message());
 }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 }  // namespace
 
 std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
                                                    const PictureLimits& limits,
                                                    std::string* why) {
-  Explain(why, "");
-  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-    return ReadWindowsBitmap(file, why, limits);
+  if (why != nullptr) why->clear();
+  if (file.empty()) return Refuse(why, "the file is empty");
+  if (std::string refusal = FileSizeRefusal(file.size(), limits); !refusal.empty()) {
+    return Refuse(why, std::move(refusal));
   }
 
   DecoderRegistry& registry = PictureDecoderRegistry();
   if (registry.decoders().empty()) RegisterPictureDecoders();
-
-  PictureDecoder* current = nullptr;
-  ProbeResult accepted = ProbeResult::kReject;
-  for (PictureDecoder* decoder : registry.decoders()) {
-    accepted = decoder->Probe(file, limits);
-    if (accepted != ProbeResult::kReject) {
-      current = decoder;
+  const PictureDecoder* claimant = nullptr;
+  for (const PictureDecoder* decoder : registry.decoders()) {
+    if (decoder->ClaimsAlone(file)) {
+      claimant = decoder;
       break;
     }
   }
-  if (current == nullptr) {
-    Explain(why, "no decoder accepts the file");
-    return nullptr;
+
+  // The first decoder that knew the format but could not read the file has the most to say.
+  std::unique_ptr<DecodeSession> session;
+  std::string refusal;
+  for (const PictureDecoder* decoder : registry.decoders()) {
+    if (claimant != nullptr && decoder != claimant) continue;
+    std::string reason;
+    session = decoder->Probe(file, limits, &reason);
+    if (session) break;
+    if (refusal.empty()) refusal = std::move(reason);
+  }
+  if (!session) {
+    return Refuse(why, refusal.empty() ? "not a picture in a known format" : std::move(refusal));
   }
 
-  const int width = current->PictureWidth();
-  const int height = current->PictureHeight();
-  std::unique_ptr<RasterImage> image;
-  if (PictureSizeAllowed(width, height, limits)) image = RasterImage::Create(width, height);
+  const int width = session->width();
+  const int height = session->height();
+  if (std::string size = PictureSizeRefusal(width, height, limits); !size.empty()) {
+    return Refuse(why, std::move(size));
+  }
+  auto image = RasterImage::Create(width, height);
   if (!image) {
-    current->Release();
-    Explain(why, std::string(current->Name()) + ": the image cannot be made");
-    return nullptr;
+    return Refuse(why, "not enough memory for a picture of " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels");
   }
 
   const DecodeBuffer buffer{reinterpret_cast<unsigned char*>(image->pixels()),
                             static_cast<std::size_t>(width) * sizeof(Colour)};
-  const bool decoded = current->Decode(buffer);
-  if (!current->failure_reason().empty()) {
-    Explain(why, std::string(current->Name()) + ": " + current->failure_reason());
+  const bool decoded = session->Decode(buffer);
+  if (why != nullptr) *why = session->failure_reason();
+  if (!decoded) {
+    return Refuse(why, session->failure_reason().empty() ? "damaged data"
+                                                          : session->failure_reason());
   }
-  if (!decoded) return nullptr;
-  if (accepted != ProbeResult::kAcceptAsColours) {
-    SamplesToColours(*image, accepted == ProbeResult::kAcceptWithAlpha ? 4 : 3);
+  if (session->layout() != SampleLayout::kColours) {
+    SamplesToColours(*image, session->layout() == SampleLayout::kBgra ? 4 : 3);
   }
   return image;
 }
 
-std::unique_ptr<RasterImage> LoadPicture(const std::string& path) {
-  std::size_t size = 0;
-  const auto contents = ReadWholeFile(path, size);
-  if (!contents) return nullptr;
-  return LoadPictureFromMemory(std::span<const unsigned char>(contents.get(), size));
+std::unique_ptr<RasterImage> LoadPicture(const std::string& path, const PictureLimits& limits,
+                                         std::string* why) {
+  if (why != nullptr) why->clear();
+  std::error_code error;
+  const std::filesystem::path file_path(path);
+  const auto status = std::filesystem::status(file_path, error);
+  if (error) return Refuse(why, SystemReason(error));
+  if (std::filesystem::is_directory(status)) return Refuse(why, "is a folder");
+  // A device or a pipe could hang the read or never end.
+  if (!std::filesystem::is_regular_file(status)) return Refuse(why, "not a regular file");
+  const std::uintmax_t size = std::filesystem::file_size(file_path, error);
+  if (error) return Refuse(why, SystemReason(error));
+  if (size == 0) return Refuse(why, "the file is empty");
+  // Checked before anything is read, so a huge file costs nothing.
+  if (std::string refusal = FileSizeRefusal(size, limits); !refusal.empty()) {
+    return Refuse(why, std::move(refusal));
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Refuse(why, SystemReason(std::error_code(errno, std::generic_category())));
+  if (size > std::numeric_limits<std::size_t>::max()) {
+    return Refuse(why, "not enough memory to read the file");
+  }
+  const auto length = static_cast<std::size_t>(size);
+  std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[length]);
+  if (!contents) return Refuse(why, "not enough memory to read the file");
+  // A file that shrank since its size was taken is read as far as it goes.
+  const std::size_t got = std::fread(contents.get(), 1, length, file.get());
+  if (got < length && std::ferror(file.get())) {
+    return Refuse(why, SystemReason(std::error_code(errno, std::generic_category())));
+  }
+  file.reset();
+  return LoadPictureFromMemory(std::span<const unsigned char>(contents.get(), got), limits, why);
 }
 
 }  // namespace zarbex

@@ -5,20 +5,26 @@
 #include <span>
 #include <string>
 
-#include "imaging/picture_decoder.h"
+#include "imaging/picture_limits.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
 
-// The picture in the file at its own size, or none. A file starting "BM" goes to the Windows
-// Bitmap reader only; any other file is offered to the registered decoders in order and the
-// first that accepts decodes it. When no decoder has been registered yet the built-in ones are
-// registered first, so callers that skip start-up still load pictures.
-std::unique_ptr<RasterImage> LoadPicture(const std::string& path);
+// The picture in the file at its own size, or none. A file that a decoder claims alone (a
+// Windows Bitmap starts "BM") goes to that decoder only; any other file is offered to the
+// registered decoders in order and the first that accepts decodes it. When no decoder has been
+// registered yet the built-in ones are registered first, so callers that skip start-up still
+// load pictures. The file's size is checked against the limits before it is read.
+//
+// `why`, when given, receives a short reason in words for the user when the result is none
+// ("no such file or folder", "not a picture in a known format", "the picture is 40000 x 30000
+// pixels, more than the budget of 100 megapixels (--max-pixels)", "damaged data: ...") or when
+// the picture was damaged part of the way (then the result is the partial picture, black below
+// the damage); it is empty otherwise.
+std::unique_ptr<RasterImage> LoadPicture(const std::string& path, const PictureLimits& limits = {},
+                                         std::string* why = nullptr);
 
-// The same for a whole file already in memory. `why`, when given, receives a short reason when
-// the result is none or when the picture was damaged part of the way (then the result is the
-// partial picture); it stays empty otherwise.
+// The same for a whole file already in memory.
 std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
                                                    const PictureLimits& limits = {},
                                                    std::string* why = nullptr);

@@ -1,37 +1,63 @@
-// One entry of the decoder registry: probes a picture file held in memory and decodes it.
+// One entry of the decoder registry, and the session it opens for one picture file.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "imaging/picture_limits.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
 
-// What an accepting probe says about the samples its Decode will write: blue, green, red;
-// blue, green, red, alpha; or each pixel already a finished Colour (top byte zero), for
-// libraries that can deliver that layout themselves and so spare a pass over the picture.
-enum class ProbeResult { kReject, kAccept, kAcceptWithAlpha, kAcceptAsColours };
+// How a session's Decode writes each pixel: blue, green, red; blue, green, red, alpha; or a
+// finished Colour (top byte zero), for decoders that can deliver that layout themselves and so
+// spare a pass over the picture.
+enum class SampleLayout { kBgr, kBgra, kColours };
 
-// Bounds a load may not exceed; the defaults are what a RasterImage can hold. Decoders reject a
-// picture beyond them before they allocate anything for its pixels.
-struct PictureLimits {
-  std::int64_t max_pixels = std::int64_t{RasterImage::kMaxDimension} * RasterImage::kMaxDimension;
-};
-
-// Where Decode writes: rows of `stride` bytes, top row first, each pixel blue, green, red and,
-// when the probe accepted with alpha, alpha (or a 32-bit Colour, see ProbeResult). The rows are
-// zero on entry (black), start on a 4-byte boundary and are exactly width * 4 bytes apart, so a
-// decoder may also use the whole block as one width * height raster of 32-bit values.
+// Where Decode writes: rows of `stride` bytes, top row first. The rows are zero on entry
+// (black), start on a 4-byte boundary and are exactly width * 4 bytes apart, so a decoder may
+// also use the whole block as one width * height raster of 32-bit values.
 struct DecodeBuffer {
   unsigned char* top = nullptr;
   std::size_t stride = 0;
 };
 
-// A decoder holds the state of the one picture being loaded between an accepting Probe and the
-// end of its Decode. Loading is not re-entrant.
+// One picture file being loaded: it holds the decoding library's handle and whatever the
+// decoder needs of the file, which must stay in memory until the session ends.
+class DecodeSession {
+ public:
+  virtual ~DecodeSession() = default;
+  DecodeSession(const DecodeSession&) = delete;
+  DecodeSession& operator=(const DecodeSession&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  SampleLayout layout() const { return layout_; }
+
+  // Writes the picture into the buffer; called once. Damaged data after the first row leaves
+  // the rest black and says so in failure_reason(). False when not one row could be read:
+  // then there is no picture, and failure_reason() says why.
+  virtual bool Decode(DecodeBuffer buffer) = 0;
+
+  // Why the decode stopped early, in words for the user; empty when it did not.
+  const std::string& failure_reason() const { return failure_reason_; }
+
+ protected:
+  DecodeSession(int width, int height, SampleLayout layout)
+      : width_(width), height_(height), layout_(layout) {}
+  void SetFailure(std::string reason) { failure_reason_ = std::move(reason); }
+
+ private:
+  int width_;
+  int height_;
+  SampleLayout layout_;
+  std::string failure_reason_;
+};
+
+// A decoder keeps nothing of any file: everything about one load lives in its session.
 class PictureDecoder {
  public:
   virtual ~PictureDecoder() = default;
@@ -39,40 +65,33 @@ class PictureDecoder {
   // A short name for reports and tests, e.g. "JPEG".
   virtual const char* Name() const = 0;
 
-  // Looks at the file from its start. The file stays valid until Decode or Release. On
-  // rejection nothing is kept.
-  virtual ProbeResult Probe(std::span<const unsigned char> file, const PictureLimits& limits) = 0;
+  // True for files this decoder alone may read: they are offered to no other decoder, even
+  // when this one refuses them.
+  virtual bool ClaimsAlone(std::span<const unsigned char> /*file*/) const { return false; }
 
-  // The size of the accepted picture, as its Probe found it.
-  int PictureWidth() const { return width_; }
-  int PictureHeight() const { return height_; }
-
-  // Writes the accepted picture into the buffer; damaged data leaves the rest of it black. False
-  // only when nothing of the picture could be read, so there is no picture to show. Releases the
-  // decoder's state in every case.
-  virtual bool Decode(DecodeBuffer buffer) = 0;
-
-  // Drops the state of an accepted picture that will not be decoded.
-  virtual void Release() = 0;
-
-  // Why the last Probe rejected or the last Decode stopped early; empty when neither happened.
-  const std::string& failure_reason() const { return failure_reason_; }
+  // A session for the picture in the file (read from its start), or none. `why`, when given,
+  // receives the reason when the file is in this decoder's format but cannot be read; it is
+  // left empty when the file is simply not in its format.
+  std::unique_ptr<DecodeSession> Probe(std::span<const unsigned char> file,
+                                       const PictureLimits& limits,
+                                       std::string* why = nullptr) const {
+    std::string reason;
+    auto session = Open(file, limits, reason);
+    if (why != nullptr) *why = session ? std::string() : std::move(reason);
+    return session;
+  }
 
  protected:
-  void SetPictureSize(int width, int height) {
-    width_ = width;
-    height_ = height;
-  }
-  void SetFailure(std::string reason) { failure_reason_ = std::move(reason); }
-  void ClearFailure() { failure_reason_.clear(); }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::string failure_reason_;
+  virtual std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+                                              const PictureLimits& limits,
+                                              std::string& why) const = 0;
 };
 
-// True when width and height are each 1..kMaxDimension and their product is within the limits.
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height, const PictureLimits& limits);
+// Words from a library or the system made to read as part of a sentence: the first letter in
+// lower case (unless the first word is in capitals, like a chunk name) and no final full stop.
+std::string AsPhrase(std::string_view words);
+
+// "damaged data: " and the library's words as a phrase.
+std::string DamagedData(std::string_view library_words);
 
 }  // namespace zarbex

@@ -1,7 +1,9 @@
 // PNG decoder: libpng reads the in-memory file and writes rows straight into the decode buffer.
 #include "imaging/png_decoder.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,74 +15,111 @@ namespace {
 
 // libpng's state for one load. Trivially destructible, because libpng's error exit leaves
 // through longjmp and must not skip a destructor.
-struct PngSession {
+struct PngState {
   png_structp png;
   png_infop info;
   const unsigned char* data;
   std::size_t size;
   std::size_t offset;
+  std::size_t memory_left;  // what libpng may still allocate for this load
   png_uint_32 width;
   png_uint_32 height;
   int bit_depth;
   int colour_type;
   bool failed;
+  png_uint_32 rows_done;
   char message[160];
 };
 
+// Each block libpng allocates carries its size in front, so that freeing it gives the size
+// back to the load's allowance.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp AllocateCounted(png_structp png, png_alloc_size_t size) {
+  auto* state = static_cast<PngState*>(png_get_mem_ptr(png));
+  if (size > state->memory_left) return nullptr;  // libpng reports it as out of memory
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  state->memory_left -= size;
+  return block + kBlockHeader;
+}
+
+void FreeCounted(png_structp png, png_voidp pointer) {
+  if (pointer == nullptr) return;
+  auto* state = static_cast<PngState*>(png_get_mem_ptr(png));
+  unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+  png_alloc_size_t size;
+  std::memcpy(&size, block, sizeof size);
+  state->memory_left += size;
+  std::free(block);
+}
+
 [[noreturn]] void LeaveWithError(png_structp png, png_const_charp text) {
-  auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
-  std::snprintf(session->message, sizeof session->message, "%s", text != nullptr ? text : "");
-  session->failed = true;
+  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "%s", text != nullptr ? text : "");
+  state->failed = true;
   png_longjmp(png, 1);
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, std::size_t count) {
-  auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-  if (count > session->size - session->offset) png_error(png, "file ends early");
-  std::memcpy(out, session->data + session->offset, count);
-  session->offset += count;
+  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+  if (count > state->size - state->offset) png_error(png, "file ends early");
+  std::memcpy(out, state->data + state->offset, count);
+  state->offset += count;
 }
 
-struct SessionDeleter {
-  void operator()(PngSession* session) const {
-    if (session->png != nullptr) {
-      png_destroy_read_struct(&session->png, session->info ? &session->info : nullptr, nullptr);
+struct StateDeleter {
+  void operator()(PngState* state) const {
+    // The allocator reaches the state, so the state goes last.
+    if (state->png != nullptr) {
+      png_destroy_read_struct(&state->png, state->info ? &state->info : nullptr, nullptr);
     }
-    delete session;
+    delete state;
   }
 };
-using SessionPtr = std::unique_ptr<PngSession, SessionDeleter>;
+using StatePtr = std::unique_ptr<PngState, StateDeleter>;
+
+// Ancillary chunks that play no part in the pixels we deliver. Skipping them keeps libpng from
+// storing or inflating any of their contents, which a hostile file can make large.
+constexpr png_byte kUnusedChunks[] = {
+    'i', 'C', 'C', 'P', '\0', 'i', 'T', 'X', 't', '\0', 's', 'P', 'L', 'T', '\0',
+    't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'e', 'X', 'I', 'f', '\0',
+};
 
 // Reads the chunks before the image data. False when libpng raised an error.
-bool ReadHeader(PngSession* session) {
-  if (setjmp(png_jmpbuf(session->png))) return false;
-  png_set_user_limits(session->png, RasterImage::kMaxDimension, RasterImage::kMaxDimension);
-  png_set_chunk_malloc_max(session->png, 8u << 20);
-  png_set_read_fn(session->png, session, ReadFromMemory);
-  png_set_sig_bytes(session->png, 8);
-  png_read_info(session->png, session->info);
+bool ReadHeader(PngState* state) {
+  if (setjmp(png_jmpbuf(state->png))) return false;
+  // The picture budget, not libpng, decides what size is too large.
+  png_set_user_limits(state->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(state->png, 8u << 20);
+  png_set_keep_unknown_chunks(state->png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                              sizeof kUnusedChunks / 5);
+  png_set_read_fn(state->png, state, ReadFromMemory);
+  png_set_sig_bytes(state->png, 8);
+  png_read_info(state->png, state->info);
   int interlace = 0;
-  png_get_IHDR(session->png, session->info, &session->width, &session->height,
-               &session->bit_depth, &session->colour_type, &interlace, nullptr, nullptr);
+  png_get_IHDR(state->png, state->info, &state->width, &state->height, &state->bit_depth,
+               &state->colour_type, &interlace, nullptr, nullptr);
   return true;
 }
 
 // Requests blue, green, red (and alpha) 8-bit samples and reads every pass, row by row, into the
 // buffer rows of the same number, so later passes of an interlaced file complete earlier ones in
-// place. Returns at the end or at libpng's first error.
-void ReadRows(PngSession* session, unsigned char* top, std::size_t stride, int samples) {
-  png_structp png = session->png;
-  png_infop info = session->info;
+// place. Returns at the end or at libpng's first error; rows_done counts the rows read.
+void ReadRows(PngState* state, unsigned char* top, std::size_t stride, int samples) {
+  png_structp png = state->png;
+  png_infop info = state->info;
   if (setjmp(png_jmpbuf(png))) return;
-  switch (session->colour_type) {
+  switch (state->colour_type) {
     case PNG_COLOR_TYPE_PALETTE:
       png_set_palette_to_rgb(png);
       png_set_strip_alpha(png);  // a transparency chunk never adds alpha
       break;
     case PNG_COLOR_TYPE_GRAY:
-      if (session->bit_depth < 8) {
+      if (state->bit_depth < 8) {
         png_set_expand_gray_1_2_4_to_8(png);
         if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_strip_alpha(png);
       }
@@ -97,73 +136,79 @@ void ReadRows(PngSession* session, unsigned char* top, std::size_t stride, int s
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_channels(png, info) != samples || png_get_rowbytes(png, info) > stride) {
-    std::snprintf(session->message, sizeof session->message, "unexpected row layout");
-    session->failed = true;
+    std::snprintf(state->message, sizeof state->message, "unexpected row layout");
+    state->failed = true;
     return;
   }
   for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < session->height; ++y) {
+    for (png_uint_32 y = 0; y < state->height; ++y) {
       png_bytep row = top + stride * y;
       png_read_rows(png, &row, nullptr, 1);
+      ++state->rows_done;
     }
   }
 }
+
+class PngSession final : public DecodeSession {
+ public:
+  PngSession(StatePtr state, SampleLayout layout)
+      : DecodeSession(static_cast<int>(state->width), static_cast<int>(state->height), layout),
+        state_(std::move(state)) {}
+
+  bool Decode(DecodeBuffer buffer) override {
+    ReadRows(state_.get(), buffer.top, buffer.stride, layout() == SampleLayout::kBgra ? 4 : 3);
+    if (!state_->failed) return true;
+    SetFailure(DamagedData(state_->message));
+    // Garbage or missing image data fails on the first row: that is no picture, not a black one.
+    return state_->rows_done > 0;
+  }
+
+ private:
+  StatePtr state_;
+};
 
 class PngDecoder final : public PictureDecoder {
  public:
   const char* Name() const override { return "PNG"; }
 
-  ProbeResult Probe(std::span<const unsigned char> file, const PictureLimits& limits) override {
-    Release();
-    ClearFailure();
-    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
-      SetFailure("no PNG signature");
-      return ProbeResult::kReject;
+ protected:
+  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+                                      const PictureLimits& limits,
+                                      std::string& why) const override {
+    if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return nullptr;
+    StatePtr state(new (std::nothrow) PngState{});
+    if (!state) {
+      why = "not enough memory";
+      return nullptr;
     }
-    SessionPtr session(new (std::nothrow) PngSession{});
-    if (!session) return ProbeResult::kReject;
-    session->data = file.data();
-    session->size = file.size();
-    session->offset = 8;
-    session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session.get(), LeaveWithError,
-                                          IgnoreWarning);
-    if (session->png == nullptr) return ProbeResult::kReject;
-    session->info = png_create_info_struct(session->png);
-    if (session->info == nullptr || !ReadHeader(session.get())) {
-      SetFailure(session->message[0] != '\0' ? session->message : "header not readable");
-      return ProbeResult::kReject;
+    state->data = file.data();
+    state->size = file.size();
+    state->offset = 8;
+    state->memory_left = static_cast<std::size_t>(LibraryMemoryCap(limits));
+    state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state.get(), LeaveWithError,
+                                          IgnoreWarning, state.get(), AllocateCounted,
+                                          FreeCounted);
+    if (state->png != nullptr) state->info = png_create_info_struct(state->png);
+    if (state->info == nullptr) {
+      why = "not enough memory";
+      return nullptr;
     }
-    if (!PictureSizeAllowed(session->width, session->height, limits)) {
-      SetFailure("size not allowed");
-      return ProbeResult::kReject;
+    if (!ReadHeader(state.get())) {
+      why = DamagedData(state->message);
+      return nullptr;
     }
-    SetPictureSize(static_cast<int>(session->width), static_cast<int>(session->height));
-    with_alpha_ = (session->colour_type & PNG_COLOR_MASK_ALPHA) != 0;
-    session_ = std::move(session);
-    return with_alpha_ ? ProbeResult::kAcceptWithAlpha : ProbeResult::kAccept;
+    why = PictureSizeRefusal(state->width, state->height, limits);
+    if (!why.empty()) return nullptr;
+    const bool alpha = (state->colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    return std::make_unique<PngSession>(std::move(state),
+                                        alpha ? SampleLayout::kBgra : SampleLayout::kBgr);
   }
-
-
-  bool Decode(DecodeBuffer buffer) override {
-    if (!session_) return false;
-    session_->message[0] = '\0';
-    ReadRows(session_.get(), buffer.top, buffer.stride, with_alpha_ ? 4 : 3);
-    if (session_->failed) SetFailure(session_->message);
-    Release();
-    return true;
-  }
-
-  void Release() override { session_.reset(); }
-
- private:
-  SessionPtr session_;
-  bool with_alpha_ = false;
 };
 
 }  // namespace
 
-PictureDecoder& PngPictureDecoder() {
-  static PngDecoder decoder;
+const PictureDecoder& PngPictureDecoder() {
+  static const PngDecoder decoder;
   return decoder;
 }
 

@@ -6,6 +6,6 @@
 namespace zarbex {
 
 // The one Png decoder entry.
-PictureDecoder& PngPictureDecoder();
+const PictureDecoder& PngPictureDecoder();
 
 }  // namespace zarbex

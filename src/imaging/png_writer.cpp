@@ -8,9 +8,17 @@
 namespace zarbex {
 namespace {
 
+// Called from inside libpng, which a C++ exception must not cross: a failed allocation becomes
+// libpng's own error, raised once the exception is fully handled.
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+  bool stored = true;
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (...) {
+    stored = false;
+  }
+  if (!stored) png_error(png, "out of memory");
 }
 
 void Flush(png_structp) {}

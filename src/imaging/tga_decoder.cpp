@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace zarbex {
 namespace {
@@ -14,8 +15,20 @@ constexpr unsigned char kTopFirst = 0x20;  // descriptor bit 5: the first stored
 
 unsigned Little16(const unsigned char* p) { return p[0] | unsigned{p[1]} << 8; }
 
-// Walks the stored pixels in order and places them in the buffer rows: stored row i is buffer
-// row i when the file says top first, otherwise buffer row height - 1 - i.
+// A Targa file has no signature, so its header must make sense before the file is taken for
+// one: a colour-map type of 0 or 1, a true-colour image type and a pixel depth a Targa writer
+// uses. Without this, text whose third byte is 2 would be a picture of whatever size its
+// bytes 12 to 15 spell.
+bool PlausibleHeader(std::span<const unsigned char> file) {
+  if (file.size() < kHeaderSize) return false;
+  const unsigned map_type = file[1], type = file[2], depth = file[16];
+  return map_type <= 1 && (type == kUncompressed || type == kRunLength) &&
+         (depth == 15 || depth == 16 || depth == 24 || depth == 32);
+}
+
+// Walks the stored pixels in order and places them in the buffer rows as finished Colours:
+// stored row i is buffer row i when the file says top first, otherwise buffer row
+// height - 1 - i.
 class PixelPlacer {
  public:
   PixelPlacer(DecodeBuffer buffer, int width, int height, bool top_first)
@@ -28,10 +41,8 @@ class PixelPlacer {
 
   void Put(unsigned char blue, unsigned char green, unsigned char red) {
     const int row = top_first_ ? stored_row_ : height_ - 1 - stored_row_;
-    unsigned char* out = buffer_.top + buffer_.stride * row + 3 * static_cast<std::size_t>(column_);
-    out[0] = blue;
-    out[1] = green;
-    out[2] = red;
+    auto* out = reinterpret_cast<Colour*>(buffer_.top + buffer_.stride * row);
+    out[column_] = MakeColour(red, green, blue);
     if (++column_ == width_) {
       column_ = 0;
       ++stored_row_;
@@ -59,44 +70,31 @@ void PutValue(PixelPlacer& placer, const unsigned char* p, int depth) {
   }
 }
 
-class TgaDecoder final : public PictureDecoder {
+class TgaSession final : public DecodeSession {
  public:
-  const char* Name() const override { return "Targa"; }
+  TgaSession(std::span<const unsigned char> file, int width, int height)
+      : DecodeSession(width, height, SampleLayout::kColours), file_(file) {}
 
-  ProbeResult Probe(std::span<const unsigned char> file, const PictureLimits&) override {
-    Release();
-    ClearFailure();
-    if (file.size() < kHeaderSize || (file[2] != kUncompressed && file[2] != kRunLength)) {
-      SetFailure("not a true-colour Targa header");
-      return ProbeResult::kReject;
-    }
-    // The size is not checked here: an accepted file whose size cannot be had yields none.
-    file_ = file;
-    SetPictureSize(static_cast<int>(Little16(&file[12])), static_cast<int>(Little16(&file[14])));
-    return ProbeResult::kAccept;
-  }
-
-
+  // A file cut short keeps the pixels before the cut, even when that is none of them.
   bool Decode(DecodeBuffer buffer) override {
-    if (file_.empty()) return false;
     const int type = file_[2];
     const int depth = file_[16];
-    PixelPlacer placer(buffer, PictureWidth(), PictureHeight(), (file_[17] & kTopFirst) != 0);
+    PixelPlacer placer(buffer, width(), height(), (file_[17] & kTopFirst) != 0);
     // Pixel data follows the ID field and any colour map, whose entries take their size in bits
     // rounded up to whole bytes. The map is never used.
     const std::size_t map_bytes = std::size_t{Little16(&file_[5])} * ((file_[7] + 7u) / 8u);
     std::size_t at = kHeaderSize + file_[0] + map_bytes;
     const std::size_t bytes_per_value = (depth + 7u) / 8u;
+    auto value_fits = [&] { return at <= file_.size() && file_.size() - at >= bytes_per_value; };
 
     if (type == kUncompressed && (depth == 16 || depth == 24 || depth == 32)) {
-      while (!placer.Done() && at <= file_.size() && file_.size() - at >= bytes_per_value) {
+      while (!placer.Done() && value_fits()) {
         PutValue(placer, &file_[at], depth);
         at += bytes_per_value;
       }
     } else if (type == kRunLength && (depth == 24 || depth == 32)) {
       // Packets may cross row ends; the first value that would pass the end of the file stops
       // the decode.
-      auto value_fits = [&] { return at <= file_.size() && file_.size() - at >= bytes_per_value; };
       bool ended = false;
       while (!ended && !placer.Done() && at < file_.size()) {
         const unsigned header = file_[at++];
@@ -118,21 +116,35 @@ class TgaDecoder final : public PictureDecoder {
       }
     }
     // Other depths are accepted but not decoded: the picture stays black.
-    if (!placer.Done()) SetFailure("pixel data incomplete or not decoded");
-    Release();
+    if (!placer.Done()) SetFailure("damaged data: the pixel data ends early or is not decoded");
     return true;
   }
-
-  void Release() override { file_ = {}; }
 
  private:
   std::span<const unsigned char> file_;
 };
 
+class TgaDecoder final : public PictureDecoder {
+ public:
+  const char* Name() const override { return "Targa"; }
+
+ protected:
+  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+                                      const PictureLimits& limits,
+                                      std::string& why) const override {
+    if (!PlausibleHeader(file)) return nullptr;
+    const int width = static_cast<int>(Little16(&file[12]));
+    const int height = static_cast<int>(Little16(&file[14]));
+    why = PictureSizeRefusal(width, height, limits);
+    if (!why.empty()) return nullptr;
+    return std::make_unique<TgaSession>(file, width, height);
+  }
+};
+
 }  // namespace
 
-PictureDecoder& TgaPictureDecoder() {
-  static TgaDecoder decoder;
+const PictureDecoder& TgaPictureDecoder() {
+  static const TgaDecoder decoder;
   return decoder;
 }
 

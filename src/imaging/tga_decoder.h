@@ -6,6 +6,6 @@
 namespace zarbex {
 
 // The one Targa decoder entry.
-PictureDecoder& TgaPictureDecoder();
+const PictureDecoder& TgaPictureDecoder();
 
 }  // namespace zarbex

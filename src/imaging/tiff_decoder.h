@@ -6,6 +6,6 @@
 namespace zarbex {
 
 // The one Tiff decoder entry.
-PictureDecoder& TiffPictureDecoder();
+const PictureDecoder& TiffPictureDecoder();
 
 }  // namespace zarbex

@@ -168,9 +168,11 @@ TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
   const std::string broken = (dir_ / "broken.png").string();
   std::ofstream(broken) << "not a picture";
   state.OpenPicture(broken);
-  EXPECT_EQ(TakeReportedErrors(),
-            std::vector<std::string>{ErrorMessageText("Unable to load the picture file (" +
-                                                      broken + ") in OpenPicture().")});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to load the picture file (" + broken +
+                                  ") in OpenPicture()."),
+                 "not a picture in a known format"}}));
   EXPECT_TRUE(view_.calls.empty());
   EXPECT_EQ(state.picture(), picture);
   EXPECT_EQ(state.preview(), preview);
@@ -380,6 +382,39 @@ TEST_F(ConversionStateTest, AScreenDumpIsTheSourcePictureAndConvertsBackToItself
   EXPECT_EQ(reports[0].detail, "A mode 1 screen is 20480 bytes.");
   EXPECT_TRUE(view_.calls.empty());
   EXPECT_EQ(state.picture(), picture);
+}
+
+// The picture's own file is never a save's target, under any of its names; a failed open of
+// another file leaves the earlier picture's file protected, since the images came from it.
+TEST_F(ConversionStateTest, SavesNeverReplaceThePicturesOwnFile) {
+  ConversionState state(view_);
+  const std::string picture = WritePicture("p.png", *Gradient(90, 70));
+  state.OpenPicture(picture);
+  EXPECT_EQ(state.picture_path(), picture);
+  const std::string damaged = (dir_ / "damaged.png").string();
+  std::ofstream(damaged) << "not a picture";
+  state.OpenPicture(damaged);
+  TakeReportedErrors();
+  const std::string link = (dir_ / "link.png").string();
+  fs::create_symlink(picture, link);
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = read(picture);
+
+  state.SaveScreen([&] { return picture; });
+  EXPECT_FALSE(state.SaveDiscImage([&] { return link; }));
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to replace the picture being converted (" + picture +
+                                  ") in WriteBBCScreen()."),
+                 "it is the same file as the picture " + picture},
+                {ErrorMessageText("Unable to replace the picture being converted (" + link +
+                                  ") in WriteBootDisc()."),
+                 "it is the same file as the picture " + picture}}));
+  EXPECT_EQ(read(picture), before);
+  EXPECT_FALSE(fs::exists(picture + ".inf"));
 }
 
 }  // namespace

@@ -562,6 +562,21 @@ TEST_F(MainWindowTest, OpenBBCScreenShowsTheDecodedScreenAsTheSource) {
   EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(50));
 }
 
+TEST_F(MainWindowTest, SavesRefuseTheOpenPicturesOwnFile) {
+  OpenGradient();
+  const auto size = fs::file_size(open_answer_);
+  save_answer_ = open_answer_;
+  window_.save_action()->trigger();
+  disc_answer_ = open_answer_;
+  window_.save_disc_action()->trigger();
+  const std::string reason = "Unable to replace the picture being converted (" + open_answer_;
+  EXPECT_EQ(TakeReportedErrors(),
+            (std::vector<std::string>{ErrorMessageText(reason + ") in WriteBBCScreen()."),
+                                      ErrorMessageText(reason + ") in WriteBootDisc().")}));
+  EXPECT_EQ(fs::file_size(open_answer_), size);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 TEST_F(MainWindowTest, AboutShowsTheAboutBox) {
   window_.about_action()->trigger();
   EXPECT_EQ(about_shown_, 1);

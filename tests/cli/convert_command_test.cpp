@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <cstdlib>
 #include <sstream>
 
 #include "cli/convert_options.h"
@@ -175,6 +177,8 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--score=1"},
       {input_, output, "--serpentine=yes"},
       {input_, output, "--colour-match", "lab"},
+      {input_, output, "--max-pixels", "0"},
+      {input_, output, "--max-pixels=lots"},
       {input_, output, "--frobnicate"},
       {input_, "--mode", "1"},
       {"--disc", output},
@@ -211,13 +215,135 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
 
 TEST_F(ConvertCommandTest, FailuresExitWithOne) {
   const std::string output = (dir_ / "x.scr").string();
-  EXPECT_EQ(Run({(dir_ / "missing.jpg").string(), output}), 1);
-  EXPECT_NE(err_.str().find("in OpenPicture()."), std::string::npos) << err_.str();
+  // A picture that cannot be loaded: the message, then why on a line of its own.
+  const std::string missing = (dir_ / "missing.jpg").string();
+  EXPECT_EQ(Run({missing, output}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to load the picture file (" + missing +
+                            ") in OpenPicture().\nzarbex-convert: no such file or folder\n");
+  EXPECT_EQ(Run({input_, output, "--max-pixels", "9000"}), 1);  // the picture is 123 x 77
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to load the picture file (" + input_ +
+                            ") in OpenPicture().\nzarbex-convert: the picture is 123 x 77 pixels, "
+                            "more than the budget of 9000 pixels (--max-pixels)\n");
   EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(Run({input_, output, "--max-pixels=9471"}), 0) << err_.str();
   fs::create_directories(dir_ / "folder.scr");
   EXPECT_EQ(Run({input_, (dir_ / "folder.scr").string()}), 1);
-  EXPECT_NE(err_.str().find("WriteBBCScreen()"), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + (dir_ / "folder.scr").string() +
+                            ") in WriteBBCScreen().\nzarbex-convert: is a folder\n");
+  const std::string preview = (dir_ / "missing" / "p.png").string();
+  EXPECT_EQ(Run({input_, output, "--preview", preview}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: cannot write the preview " + preview +
+                            ": Unable to create file (" + preview +
+                            ")\nzarbex-convert: no such folder\n");
 }
+
+// Everything in the folder: each file's bytes, each link's target, each folder's name.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (entry.is_symlink()) {
+      files[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[name] = "folder";
+    } else {
+      const auto bytes = ReadBytes(entry.path());
+      files[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return files;
+}
+
+// A run that would write over its own input, or write one file twice, is refused before
+// anything is written, naming both files.
+TEST_F(ConvertCommandTest, FilesThatClashAreRefusedAndNothingIsWritten) {
+  fs::create_symlink(input_, dir_ / "link.png");
+  fs::create_hard_link(input_, dir_ / "hard.png");
+  fs::create_symlink("in.png", dir_ / "x.inf");
+  const auto earlier = [&](const std::string& name) {
+    std::ofstream((dir_ / name).string(), std::ios::binary) << "earlier " << name;
+    return (dir_ / name).string();
+  };
+  const std::string out = earlier("out"), out_inf = earlier("out.inf"),
+                    shot_inf = earlier("shot.inf");
+  const std::string shot = (dir_ / "shot").string(), link = (dir_ / "link.png").string(),
+                    hard = (dir_ / "hard.png").string();
+  const std::string dot_out = (dir_ / "." / "out").string();
+  const std::string new_out = (dir_ / "new").string(), dot_new = (dir_ / "." / "new").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{input_, input_}, "OUTPUT '" + input_ + "' is the same file as INPUT '" + input_ + "'"},
+      {{input_, "--disc", input_},
+       "--disc '" + input_ + "' is the same file as INPUT '" + input_ + "'"},
+      {{input_, out, "--preview", input_},
+       "--preview '" + input_ + "' is the same file as INPUT '" + input_ + "'"},
+      {{input_, link}, "OUTPUT '" + link + "' is the same file as INPUT '" + input_ + "'"},
+      {{link, hard}, "OUTPUT '" + hard + "' is the same file as INPUT '" + link + "'"},
+      {{shot_inf, shot},
+       "OUTPUT.inf '" + shot_inf + "' is the same file as INPUT '" + shot_inf + "'"},
+      {{hard, (dir_ / "x").string()},
+       "OUTPUT.inf '" + (dir_ / "x.inf").string() + "' is the same file as INPUT '" + hard + "'"},
+      {{input_, out, "--disc", out_inf},
+       "--disc '" + out_inf + "' is the same file as OUTPUT.inf '" + out_inf + "'"},
+      {{input_, out, "--preview", dot_out},
+       "--preview '" + dot_out + "' is the same file as OUTPUT '" + out + "'"},
+      {{input_, out, "--disc", dot_out},
+       "--disc '" + dot_out + "' is the same file as OUTPUT '" + out + "'"},
+      // Files that do not exist yet are compared by where they would be.
+      {{input_, new_out, "--disc", dot_new},
+       "--disc '" + dot_new + "' is the same file as OUTPUT '" + new_out + "'"},
+      {{input_, "--disc", new_out, "--preview", dot_new},
+       "--preview '" + dot_new + "' is the same file as --disc '" + new_out + "'"},
+  };
+  const auto before = Snapshot(dir_);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.arguments), 2) << c.message;
+    EXPECT_EQ(err_.str(), "zarbex-convert: " + c.message + "\nTry 'zarbex-convert --help'.\n");
+    EXPECT_EQ(Snapshot(dir_), before) << c.message;
+  }
+}
+
+// A stream whose every write fails, as standard output does on a full disk.
+class FullStream : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(ConvertCommandTest, OutputThatCannotBeWrittenExitsWithOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--version"},
+      {input_, (dir_ / "out").string(), "--print-palette"},
+  };
+  for (const auto& arguments : cases) {
+    FullStream full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunConvert(arguments, out, err), 1) << arguments[0];
+    EXPECT_EQ(err.str().rfind("zarbex-convert: cannot write to standard output\n", 0), 0u)
+        << err.str();
+  }
+}
+
+#if defined(__linux__)
+// The program itself, its standard output a device that is always full.
+TEST_F(ConvertCommandTest, TheProgramSaysWhenStandardOutputIsFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    const std::string errors = (dir_ / "errors").string();
+    const std::string command = std::string("'") + ZARBEX_CONVERT_PROGRAM + "' " + option +
+                                " >/dev/full 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
+    const auto bytes = ReadBytes(errors);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "zarbex-convert: cannot write to standard output\nzarbex-convert: disk full\n");
+  }
+}
+#endif
 
 TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
   PaletteTable palette;
@@ -259,14 +385,15 @@ TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
 TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
   const std::string output = (dir_ / "ok.scr").string();
   fs::create_directories(dir_ / "folder.ssd");
-  EXPECT_EQ(Run({input_, output, "--disc", (dir_ / "folder.ssd").string()}), 1);
-  EXPECT_NE(err_.str().find("zarbex-convert: "), std::string::npos) << err_.str();
-  EXPECT_NE(err_.str().find("in WriteBootDisc()."), std::string::npos) << err_.str();
+  const std::string folder = (dir_ / "folder.ssd").string();
+  EXPECT_EQ(Run({input_, output, "--disc", folder}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + folder +
+                            ") in WriteBootDisc().\nzarbex-convert: is a folder\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "folder.ssd"));
   const std::string nowhere = (dir_ / "missing" / "x.ssd").string();
   EXPECT_EQ(Run({input_, "--disc", nowhere}), 1);
   EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + nowhere +
-                            ") in WriteBootDisc().\n");
+                            ") in WriteBootDisc().\nzarbex-convert: no such folder\n");
 }
 
 // A screen written with one palette reads back, with that palette, as the remapped picture.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,12 @@
 #include "support/temp_dir.h"
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "support/child_process.h"
 #define ZARBEX_TEST_POSIX 1
 #endif
 
@@ -177,7 +183,7 @@ TEST(EncodeBBCScreenTest, NoneForAModeWithoutAScreen) {
 
 TEST(CatalogueLineTest, NameAddressesAndLength) {
   struct Case {
-    const char* path;
+    std::string path;
     int mode;
     std::string line;
   };
@@ -198,6 +204,10 @@ TEST(CatalogueLineTest, NameAddressesAndLength) {
        "$.\xC9\xC9\xC9\xC9\xC9\xC9\xC9 003000 000000 005000"},
       {"\xE6\x97\xA5\xE6\x9C\xAC.scr", 1, "$.__.SCR  003000 000000 005000"},
       {"\xE2\x82\xAC" "5", 1, "$.\x80" "5      003000 000000 005000"},
+      // Control bytes would break the one line: they become '_' like other unshowable bytes.
+      {"/p/new\nline.scr", 2, "$.NEW_LIN 003000 000000 005000"},
+      {"a\tb\rc\x7F", 4, "$.A_B_C_  005800 000000 002800"},
+      {std::string("\0\x1B\x1F", 3), 5, "$.___     005800 000000 002800"},
   };
   for (const Case& c : cases) {
     const std::string line = CatalogueLine(c.path, c.mode);
@@ -254,17 +264,22 @@ TEST_F(WriteBBCScreenTest, DumpThatCannotBeCreatedIsReportedAndWritesNoCatalogue
   fs::create_directory(dir_.path() / "folder");
   WriteFileBytes(dir_.File("locked.scr"), "protected");
   fs::permissions(dir_.path() / "locked.scr", fs::perms::owner_read | fs::perms::group_read);
-  const std::string targets[] = {
-      dir_.File("folder"),                  // a folder of that name
-      dir_.File("missing/pic.scr"),         // a folder that does not exist
-      dir_.File("locked.scr"),              // a write-protected file keeps its protection
+  const struct {
+    std::string path;
+    std::string detail;
+  } targets[] = {
+      {dir_.File("folder"), "is a folder"},
+      {dir_.File("missing/pic.scr"), "no such folder"},
+      {dir_.File("locked.scr"), "permission denied"},  // a write-protected file stays so
   };
   auto image = SlotImage(2, palette_, 1);
-  for (const std::string& path : targets) {
+  for (const auto& target : targets) {
+    const std::string& path = target.path;
     EXPECT_FALSE(WriteBBCScreen(*image, 2, palette_, path)) << path;
-    EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
-                                        "Unable to create file (" + path +
-                                        ") in WriteBBCScreen().")});
+    EXPECT_EQ(TakeReports(),
+              (std::vector<ReportedError>{
+                  {Reason("Unable to create file (" + path + ") in WriteBBCScreen()."),
+                   target.detail}}));
     EXPECT_FALSE(fs::exists(path + ".inf")) << path;
   }
   EXPECT_EQ(ReadFileBytes(dir_.File("locked.scr")), "protected");
@@ -273,15 +288,39 @@ TEST_F(WriteBBCScreenTest, DumpThatCannotBeCreatedIsReportedAndWritesNoCatalogue
   EXPECT_EQ(dir_.Names(), (std::set<std::string>{"folder", "locked.scr"}));
 }
 
-TEST_F(WriteBBCScreenTest, CatalogueThatCannotBeCreatedIsReported) {
-  const std::string path = dir_.File("pic.scr");
-  fs::create_directory(path + ".inf");
-  EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path));
-  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
-                                      "Unable to create file (" + path +
-                                      ".inf) in WriteBBCScreen().")});
-  EXPECT_EQ(ReadFileBytes(path).size(), 20480u);  // the dump is complete and stays
-  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
+// The earlier pair came from a mode 4 save; the mode 2 save cannot replace the catalogue file,
+// so it replaces neither: a mode 2 dump beside a mode 4 line would load at the wrong address.
+TEST_F(WriteBBCScreenTest, ACatalogueThatCannotBeReplacedKeepsBothEarlierFiles) {
+  const struct {
+    std::string name;
+    std::function<void(const std::string& catalogue)> prepare;
+    std::string detail;
+  } cases[] = {
+      {"read-only.scr",
+       [](const std::string& catalogue) {
+         WriteFileBytes(catalogue, "$.READ-ON  005800 000000 002800");
+         fs::permissions(catalogue, fs::perms::owner_read | fs::perms::group_read);
+       },
+       "permission denied"},
+      {"folder.scr", [](const std::string& catalogue) { fs::create_directory(catalogue); },
+       "is a folder"},
+      // The dump's name fits the system's limit; with ".inf" the catalogue file's does not.
+      {std::string(253, 'n'), [](const std::string&) {}, "file name too long"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.File(c.name), catalogue = path + ".inf";
+    WriteFileBytes(path, "earlier mode 4 dump");
+    c.prepare(catalogue);
+    const auto before = dir_.Names();
+    EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 3), 2, palette_, path)) << c.detail;
+    EXPECT_EQ(TakeReports(), (std::vector<ReportedError>{
+                                 {Reason("Unable to create file (" + catalogue +
+                                         ") in WriteBBCScreen()."),
+                                  c.detail}}));
+    EXPECT_EQ(ReadFileBytes(path), "earlier mode 4 dump") << c.detail;
+    EXPECT_EQ(dir_.Names(), before) << c.detail;
+  }
+  EXPECT_EQ(ReadFileBytes(dir_.File("read-only.scr.inf")), "$.READ-ON  005800 000000 002800");
 }
 
 #ifdef ZARBEX_TEST_POSIX
@@ -293,9 +332,10 @@ TEST_F(WriteBBCScreenTest, ReadOnlyFolderKeepsTheEarlierFiles) {
   fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 0), 2, palette_, path));
   fs::permissions(dir_.path(), fs::perms::owner_all);
-  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
-                                      "Unable to create file (" + path +
-                                      ") in WriteBBCScreen().")});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {Reason("Unable to create file (" + path + ") in WriteBBCScreen()."),
+                 "permission denied"}}));
   EXPECT_EQ(ReadFileBytes(path), "earlier dump");
   EXPECT_EQ(ReadFileBytes(path + ".inf"), "earlier line");
 }
@@ -316,16 +356,18 @@ TEST_F(WriteBBCScreenTest, FailedWriteKeepsTheEarlierFilesAndLeavesNoTemporaryFi
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_FALSE(written);
-  EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{Reason(
-                                      "Unable to write file (" + path +
-                                      ") in WriteBBCScreen().")});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {Reason("Unable to write file (" + path + ") in WriteBBCScreen()."),
+                 "file too large"}}));
   EXPECT_EQ(ReadFileBytes(path), "earlier dump");
   EXPECT_EQ(ReadFileBytes(path + ".inf"), "earlier line");
   EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
 }
 
-// Saving through a link replaces the file it points at; the link stays.
-TEST_F(WriteBBCScreenTest, LinkIsFollowed) {
+// Saving through a link replaces the file it points at, and the catalogue file goes beside
+// that file and names it; the link stays.
+TEST_F(WriteBBCScreenTest, LinkIsFollowedAndTheCatalogueGoesBesideItsFile) {
   fs::create_directory(dir_.path() / "real");
   const std::string real = dir_.File("real/shared.scr"), link = dir_.File("link.scr");
   WriteFileBytes(real, "earlier dump");
@@ -333,8 +375,103 @@ TEST_F(WriteBBCScreenTest, LinkIsFollowed) {
   ASSERT_TRUE(WriteBBCScreen(*SlotImage(8, palette_, 0), 8, palette_, link));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(real), std::string(10240, '\0'));
-  EXPECT_EQ(ReadFileBytes(link + ".inf"), "$.LINK.SC 005800 000000 002800");
-  EXPECT_EQ(fs::directory_iterator(dir_.path() / "real")->path().filename(), "shared.scr");
+  EXPECT_EQ(ReadFileBytes(real + ".inf"), "$.SHARED. 005800 000000 002800");
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"link.scr", "real"}));
+  EXPECT_EQ(CatalogueFilePath(link), real + ".inf");
+}
+
+// Neither file may be the picture the image was made from (under any name), nor each other.
+TEST_F(WriteBBCScreenTest, NeverReplacesItsSourceOrWritesOneFileTwice) {
+  const std::string picture = dir_.File("pic.png");
+  WriteFileBytes(picture, "the user's picture");
+  fs::create_symlink(picture, dir_.File("link.png"));
+  fs::create_hard_link(picture, dir_.File("hard.png"));
+  WriteFileBytes(dir_.File("shot.inf"), "a picture named .inf");
+  WriteFileBytes(dir_.File("out"), "an earlier dump");
+  fs::create_symlink(dir_.File("out"), dir_.File("out.inf"));
+  const std::string sources[] = {picture, dir_.File("shot.inf")};
+  const struct {
+    std::string path;
+    std::string reason;
+    std::string detail;
+  } cases[] = {
+      {picture, "Unable to replace the picture being converted (" + picture + ")",
+       "it is the same file as the picture " + picture},
+      {dir_.File("link.png"), "Unable to replace the picture being converted (" +
+                                  dir_.File("link.png") + ")",
+       "it is the same file as the picture " + picture},
+      {dir_.File("./hard.png"), "Unable to replace the picture being converted (" +
+                                    dir_.File("./hard.png") + ")",
+       "it is the same file as the picture " + picture},
+      {dir_.File("shot"), "Unable to replace the picture being converted (" +
+                              dir_.File("shot.inf") + ")",
+       "it is the same file as the picture " + dir_.File("shot.inf")},
+      {dir_.File("out"), "Unable to create file (" + dir_.File("out.inf") + ")",
+       "it is the same file as " + dir_.File("out")},
+  };
+  const auto before = dir_.Names();
+  for (const auto& c : cases) {
+    EXPECT_FALSE(WriteBBCScreen(*SlotImage(2, palette_, 1), 2, palette_, c.path, sources));
+    EXPECT_EQ(TakeReports(), (std::vector<ReportedError>{
+                                 {Reason(c.reason + " in WriteBBCScreen()."), c.detail}}))
+        << c.path;
+  }
+  EXPECT_EQ(ReadFileBytes(picture), "the user's picture");
+  EXPECT_EQ(ReadFileBytes(dir_.File("shot.inf")), "a picture named .inf");
+  EXPECT_EQ(ReadFileBytes(dir_.File("out")), "an earlier dump");
+  EXPECT_EQ(dir_.Names(), before);
+}
+
+// Two programs saving at the same path at once: whenever a reader looks (under the shared lock
+// that readers take on the folder) and at the end, the dump and its line come from one save.
+TEST_F(WriteBBCScreenTest, ConcurrentSavesAlwaysLeaveOneSavesPair) {
+  const std::string path = dir_.File("pic.scr");
+  constexpr int kRounds = 60;
+  struct Pair {
+    std::string dump, line;
+  };
+  std::vector<Pair> pairs;
+  for (const int mode : {2, 4}) {
+    const auto dump = *EncodeBBCScreen(*SlotImage(mode, palette_, 1), mode, palette_);
+    pairs.push_back({{dump.begin(), dump.end()}, CatalogueLine(path, mode)});
+  }
+  const auto saver = [&](int mode) {
+    return [&, mode] {
+      const auto image = SlotImage(mode, palette_, 1);
+      for (int k = 0; k < kRounds; ++k) {
+        if (!WriteBBCScreen(*image, mode, palette_, path)) return 1;
+      }
+      return 0;
+    };
+  };
+  const auto is_one_saves = [&](const std::string& dump, const std::string& line) {
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const Pair& p) { return p.dump == dump && p.line == line; });
+  };
+  const pid_t writers[] = {testing_support::StartChild(saver(2)),
+                           testing_support::StartChild(saver(4))};
+  int statuses[] = {-1, -1};
+  const auto finished = [&](int k) {
+    int status = 0;
+    if (statuses[k] == -1 && ::waitpid(writers[k], &status, WNOHANG) == writers[k]) {
+      statuses[k] = status;
+    }
+    return statuses[k] != -1;
+  };
+  const int folder = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  int mismatches = 0;
+  while (!(finished(0) & finished(1))) {
+    ::flock(folder, LOCK_SH);
+    const std::string dump = ReadFileBytes(path), line = ReadFileBytes(path + ".inf");
+    ::flock(folder, LOCK_UN);
+    if (!(dump.empty() && line.empty()) && !is_one_saves(dump, line)) ++mismatches;
+  }
+  ::close(folder);
+  EXPECT_EQ(mismatches, 0);
+  for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(is_one_saves(ReadFileBytes(path), ReadFileBytes(path + ".inf")));
+  EXPECT_EQ(dir_.Names(), (std::set<std::string>{"pic.scr", "pic.scr.inf"}));
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/load_picture.h"
 #include "support/corpus.h"
 
 namespace zarbex {
@@ -39,6 +40,12 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Through the loader, which hands every file starting "BM" to the bitmap decoder alone.
+std::unique_ptr<RasterImage> ReadBitmap(const Bytes& file, std::string* why = nullptr,
+                                        const PictureLimits& limits = {}) {
+  return LoadPictureFromMemory(file, limits, why);
+}
+
 class BitmapCorpusTest : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(BitmapCorpusTest, DecodesToTheReferenceOrRefusesWhereAllowed) {
@@ -46,7 +53,7 @@ TEST_P(BitmapCorpusTest, DecodesToTheReferenceOrRefusesWhereAllowed) {
   const Bytes file = ReadFile(testing_support::CorpusDir() + "/" + entry.path);
   ASSERT_FALSE(file.empty()) << entry.path;
   std::string why;
-  const auto image = ReadWindowsBitmap(file, &why);
+  const auto image = ReadBitmap(file, &why);
   if (entry.sha256.empty()) {
     EXPECT_EQ(image, nullptr) << entry.path << " must be refused";
     EXPECT_FALSE(why.empty());
@@ -307,7 +314,7 @@ class BitmapDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(BitmapDecodeTest, GivesTheExpectedPixels) {
   const DecodeCase& c = GetParam();
   std::string why;
-  const auto image = ReadWindowsBitmap(Build(c.recipe), &why);
+  const auto image = ReadBitmap(Build(c.recipe), &why);
   ASSERT_NE(image, nullptr) << why;
   ASSERT_EQ(image->width(), c.expected.width);
   ASSERT_EQ(image->height(), c.expected.height);
@@ -338,21 +345,26 @@ Bytes Cut(Bytes b, std::size_t size) {
 const Recipe kSmall24 = Recipe().Width(2).Height(2).Pixels(Bytes(16, 0x80));
 
 const RefuseCase kRefuseCases[] = {
-    {"Empty", {}, "short"},
-    {"OneByte", {'B'}, "short"},
-    {"NotBM", {'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0}, "not a Windows"},
+    {"Empty", {}, "empty"},
+    {"OneByte", {'B'}, "not a picture"},
+    {"NotBM", {'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0}, "not a picture"},
+    {"BMOnly", {'B', 'M'}, "Windows Bitmap: file too short"},
     {"HeaderCutShort", Cut(Build(kSmall24), 30), "header cut short"},
     {"UnknownHeaderSize", WithHeaderSize(66), "header size 66"},
     {"HugeHeaderSize", WithHeaderSize(0xFFFFFFFF), "header size"},
-    {"ZeroWidth", Build(Recipe().Width(0).Pixels({0, 0, 0, 0})), "bad size"},
-    {"NegativeWidth", Build(Recipe().Width(-1).Pixels({0, 0, 0, 0})), "bad size"},
-    {"ZeroHeight", Build(Recipe().Width(1).Height(0).Pixels({0, 0, 0, 0})), "bad size"},
-    {"MinimumIntHeight", Build(Recipe().Width(1).Height(INT32_MIN).Pixels({0, 0, 0, 0})), "bad size"},
-    {"WidthOver32767", Build(Recipe().Width(32768).Pixels(Bytes(98304, 0))), "bad size"},
+    {"ZeroWidth", Build(Recipe().Width(0).Pixels({0, 0, 0, 0})), "size of 0 x 1 pixels"},
+    {"NegativeWidth", Build(Recipe().Width(-1).Pixels({0, 0, 0, 0})), "size of -1 x 1 pixels"},
+    {"ZeroHeight", Build(Recipe().Width(1).Height(0).Pixels({0, 0, 0, 0})), "size of 1 x 0 pixels"},
+    {"MinimumIntHeight", Build(Recipe().Width(1).Height(INT32_MIN).Pixels({0, 0, 0, 0})),
+     "1 x 2147483648 pixels, more than the budget"},
+    {"WidthOver32767", Build(Recipe().Width(32768).Pixels(Bytes(98304, 0))),
+     "wider or taller than 32767"},
     {"HugeBothWaysTinyFile", Build(Recipe().Width(32767).Height(32767).Bpp(32).Pixels(Bytes(64, 0))),
+     "more than the budget"},
+    {"CutShortWithinTheBudget", Build(Recipe().Width(5000).Height(5000).Bpp(32).Pixels(Bytes(64, 0))),
      "cut short"},
     {"HugeRowOverflowsNothing", Build(Recipe().Width(0x7FFFFFFF).Height(0x7FFFFFFF).Bpp(32)),
-     "bad size"},
+     "more than the budget"},
     {"TruncatedPixelData", Cut(Build(kSmall24), 54 + 12), "cut short"},
     {"BitCountZero", Build(Recipe().Bpp(0).Pixels({0, 0, 0, 0})), "bit count 0"},
     {"BitCount64", Build(Recipe().Bpp(64).Pixels(Bytes(8, 0))), "bit count 64"},
@@ -381,9 +393,9 @@ class BitmapRefuseTest : public ::testing::TestWithParam<RefuseCase> {};
 TEST_P(BitmapRefuseTest, GivesNoneWithAReason) {
   const RefuseCase& c = GetParam();
   std::string why;
-  EXPECT_EQ(ReadWindowsBitmap(c.file, &why), nullptr);
+  EXPECT_EQ(ReadBitmap(c.file, &why), nullptr);
   EXPECT_TRUE(Contains(why, c.reason)) << "reason: " << why;
-  EXPECT_EQ(ReadWindowsBitmap(c.file), nullptr);  // no reason asked for
+  EXPECT_EQ(ReadBitmap(c.file), nullptr);  // no reason asked for
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, BitmapRefuseTest, ::testing::ValuesIn(kRefuseCases),
@@ -397,13 +409,14 @@ TEST(BitmapReaderTest, RefusesAPictureBeyondTheLimitsBeforeDecodingIt) {
   const Bytes huge_rle = Build(
       Recipe().Width(32767).Height(32767).Bpp(8).Compression(1).Palette(kFour).Pixels({0, 1}));
   std::string why;
-  EXPECT_EQ(ReadWindowsBitmap(huge_rle, &why, limits), nullptr);
-  EXPECT_TRUE(Contains(why, "larger than allowed")) << "reason: " << why;
+  EXPECT_EQ(ReadBitmap(huge_rle, &why, limits), nullptr);
+  EXPECT_TRUE(Contains(why, "32767 x 32767 pixels, more than the budget of 4194304 pixels"))
+      << "reason: " << why;
 
   limits.max_pixels = 4;
-  EXPECT_NE(ReadWindowsBitmap(Build(kSmall24), nullptr, limits), nullptr);
+  EXPECT_NE(ReadBitmap(Build(kSmall24), nullptr, limits), nullptr);
   limits.max_pixels = 3;
-  EXPECT_EQ(ReadWindowsBitmap(Build(kSmall24), nullptr, limits), nullptr);
+  EXPECT_EQ(ReadBitmap(Build(kSmall24), nullptr, limits), nullptr);
 }
 
 // Every prefix of a few valid files, and each with one header byte damaged in turn: the reader
@@ -415,7 +428,7 @@ TEST(BitmapReaderTest, SurvivesEveryCutAndDamagedHeaderByte) {
   for (const Bytes& sample : samples) {
     for (std::size_t size = 0; size <= sample.size(); ++size) {
       const Bytes cut(sample.begin(), sample.begin() + size);
-      const auto image = ReadWindowsBitmap(cut);
+      const auto image = ReadBitmap(cut);
       if (image) {
         EXPECT_GE(image->pixel_count(), 1u);
       }
@@ -426,7 +439,7 @@ TEST(BitmapReaderTest, SurvivesEveryCutAndDamagedHeaderByte) {
       for (unsigned char value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
         Bytes damaged = sample;
         damaged[at] = value;
-        const auto image = ReadWindowsBitmap(damaged);
+        const auto image = ReadBitmap(damaged);
         if (image) {
           EXPECT_LE(image->width(), RasterImage::kMaxDimension);
         }

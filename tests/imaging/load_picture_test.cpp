@@ -1,21 +1,27 @@
-// The picture loader: recognition by content, the decoder registry, and damaged input.
+// The picture loader: recognition by content, the decoder registry, the picture budget, damaged
+// input, and the reasons given for a failed load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/corpus.h"
+#include "support/crafted_files.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testing_support::Bytes;
 using testing_support::CorpusDir;
 using testing_support::RasterSha256;
 
@@ -24,15 +30,18 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string WriteTemporary(const std::string& name, const Bytes& contents) {
-  const std::string path = ::testing::TempDir() + "zarbex_load_picture_" + name;
+void WriteFile(const std::string& path, const Bytes& contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
-  return path;
+  out.write(reinterpret_cast<const char*>(contents.data()),
+            static_cast<std::streamsize>(contents.size()));
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
 }
 
 // A 1x1 uncompressed Targa file (third byte 2) that starts "BM": its ID field is 66 ('B') bytes
-// long and its colour-map type byte, which the Targa reader ignores, is 'M'. The pixel is red 3,
+// long and its colour-map type byte is 'M', which no Targa file has. The pixel is red 3,
 // green 2, blue 1.
 Bytes TargaStartingBM() {
   Bytes file = {'B', 'M', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0};
@@ -43,42 +52,54 @@ Bytes TargaStartingBM() {
   return file;
 }
 
-TEST(DecoderRegistryTest, RegistersTheFourDecodersOnceInOrder) {
+// What a session writes into a decode buffer of its own, or none when it delivers nothing.
+std::optional<std::vector<std::uint32_t>> DecodeAll(DecodeSession& session) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(session.width()) * session.height());
+  const DecodeBuffer buffer{reinterpret_cast<unsigned char*>(pixels.data()),
+                            static_cast<std::size_t>(session.width()) * 4};
+  if (!session.Decode(buffer)) return std::nullopt;
+  return pixels;
+}
+
+TEST(DecoderRegistryTest, RegistersTheFiveDecodersOnceInOrder) {
   RegisterPictureDecoders();
   RegisterPictureDecoders();
   std::vector<std::string> names;
   for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
     names.push_back(decoder->Name());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"JPEG", "PNG", "Targa", "TIFF"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"BMP", "JPEG", "PNG", "Targa", "TIFF"}));
 }
 
 // Walks whatever the registry holds, so a new decoder is covered without a new test: it must
 // turn away files too short to be anything, accept some corpus file, load it at the size it
-// declared, and survive every file cut short.
+// declared, survive every file cut short, and keep each load in its own session, so two open at
+// once decode independently.
 TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
   RegisterPictureDecoders();
   std::vector<Bytes> files;
   for (const auto& entry : testing_support::ReadCorpus()) {
     if (!entry.sha256.empty()) files.push_back(ReadFile(CorpusDir() + "/" + entry.path));
   }
-  for (PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
+  for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
     SCOPED_TRACE(decoder->Name());
-    EXPECT_EQ(decoder->Probe({}, {}), ProbeResult::kReject);
+    EXPECT_EQ(decoder->Probe({}, {}), nullptr);
     const unsigned char one_byte[1] = {0xFF};
-    EXPECT_EQ(decoder->Probe(one_byte, {}), ProbeResult::kReject);
+    EXPECT_EQ(decoder->Probe(one_byte, {}), nullptr);
 
-    int accepted = 0;
+    std::vector<const Bytes*> accepted;
     for (const Bytes& file : files) {
-      if (file.size() < 2 || (file[0] == 'B' && file[1] == 'M')) continue;
-      if (decoder->Probe(file, {}) == ProbeResult::kReject) continue;
-      const int width = decoder->PictureWidth(), height = decoder->PictureHeight();
-      decoder->Release();
-      if (++accepted > 8) continue;  // a handful per decoder keeps the test quick
+      if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M' && !decoder->ClaimsAlone(file)) {
+        continue;
+      }
+      const auto session = decoder->Probe(file, {});
+      if (!session) continue;
+      accepted.push_back(&file);
+      if (accepted.size() > 8) continue;  // a handful per decoder keeps the test quick
       const auto whole = LoadPictureFromMemory(file);
       if (whole) {
-        EXPECT_EQ(whole->width(), width);
-        EXPECT_EQ(whole->height(), height);
+        EXPECT_EQ(whole->width(), session->width());
+        EXPECT_EQ(whole->height(), session->height());
       }
       for (std::size_t cut : {file.size() / 8, file.size() / 3, file.size() / 2, file.size() - 1}) {
         const auto image = LoadPictureFromMemory(std::span(file.data(), cut));
@@ -87,7 +108,20 @@ TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
         }
       }
     }
-    EXPECT_GT(accepted, 0) << "no corpus file is accepted by this decoder";
+    ASSERT_GE(accepted.size(), 2u) << "too few corpus files are accepted by this decoder";
+
+    // Two sessions of one decoder, opened in turn and decoded in the other order, give what
+    // each gives alone.
+    const Bytes& first = *accepted.front();
+    const Bytes& second = *accepted.back();
+    auto first_session = decoder->Probe(first, {});
+    auto second_session = decoder->Probe(second, {});
+    ASSERT_NE(first_session, nullptr);
+    ASSERT_NE(second_session, nullptr);
+    const auto second_pixels = DecodeAll(*second_session);
+    const auto first_pixels = DecodeAll(*first_session);
+    EXPECT_EQ(second_pixels, DecodeAll(*decoder->Probe(second, {})));
+    EXPECT_EQ(first_pixels, DecodeAll(*decoder->Probe(first, {})));
   }
 }
 
@@ -103,9 +137,10 @@ TEST_P(RecognisedByContentTest, LoadsWhateverTheName) {
   const std::string original = CorpusDir() + "/" + GetParam().corpus_path;
   const auto expected = LoadPicture(original);
   ASSERT_NE(expected, nullptr);
-  const std::string renamed = WriteTemporary(GetParam().saved_as, ReadFile(original));
+  testing_support::TempDir dir;
+  const std::string renamed = dir.File(GetParam().saved_as);
+  WriteFile(renamed, ReadFile(original));
   const auto image = LoadPicture(renamed);
-  std::remove(renamed.c_str());
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(RasterSha256(*image), RasterSha256(*expected));
 }
@@ -120,44 +155,89 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadFile {
   const char* name;
   Bytes contents;
+  const char* reason;  // part of the reason given
 };
 
 class UnreadableFileTest : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(UnreadableFileTest, YieldsNoneFromDiskAndMemory) {
+TEST_P(UnreadableFileTest, YieldsNoneFromDiskAndMemoryWithAReason) {
   const Bytes& contents = GetParam().contents;
-  EXPECT_EQ(LoadPictureFromMemory(contents), nullptr);
-  const std::string path = WriteTemporary(GetParam().name, contents);
-  EXPECT_EQ(LoadPicture(path), nullptr);
-  std::remove(path.c_str());
+  std::string why;
+  EXPECT_EQ(LoadPictureFromMemory(contents, {}, &why), nullptr);
+  EXPECT_TRUE(Contains(why, GetParam().reason)) << "reason: " << why;
+  testing_support::TempDir dir;
+  const std::string path = dir.File("picture");
+  WriteFile(path, contents);
+  std::string why_from_disk;
+  EXPECT_EQ(LoadPicture(path, {}, &why_from_disk), nullptr);
+  EXPECT_EQ(why_from_disk, why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableFileTest,
-    ::testing::Values(BadFile{"Empty", {}}, BadFile{"OneByte", {0xFF}},
-                      BadFile{"JpegMarkerOnly", {0xFF, 0xD8}},
-                      BadFile{"PngSignatureOnly", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
-                      BadFile{"TiffHeaderOnly", {'I', 'I', 42, 0, 8, 0, 0, 0}},
-                      BadFile{"PlainText", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
-                      // "BM" goes to the bitmap reader only, even when the rest is a Targa file.
-                      BadFile{"BitmapStartNeverOfferedToDecoders", TargaStartingBM()}),
+    ::testing::Values(
+        BadFile{"Empty", {}, "the file is empty"},
+        BadFile{"OneByte", {0xFF}, "not a picture in a known format"},
+        BadFile{"JpegMarkerOnly", {0xFF, 0xD8}, "damaged data: "},
+        BadFile{"PngSignatureOnly", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, "damaged data: "},
+        BadFile{"TiffHeaderOnly", {'I', 'I', 42, 0, 8, 0, 0, 0}, "damaged data: "},
+        BadFile{"PlainText", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+                "not a picture in a known format"},
+        // Text whose third byte is 2 is not taken for a Targa file sized by its bytes 12 to 15.
+        BadFile{"TextWithThirdByteTwo",
+                {'w', 'e', 2, ' ', 'a', 'r', 'e', ' ', 'p', 'l', 'a', 'i', 'n', ' ', 'w', 'o', 'r',
+                 'd', 's', ',', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r'},
+                "not a picture in a known format"},
+        // "BM" goes to the bitmap decoder only, even when the rest is a Targa file.
+        BadFile{"BitmapStartNeverOfferedToDecoders", TargaStartingBM(), "Windows Bitmap"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LoadPictureTest, MissingFileYieldsNone) {
-  EXPECT_EQ(LoadPicture(::testing::TempDir() + "zarbex_no_such_picture.png"), nullptr);
-  EXPECT_EQ(LoadPicture(::testing::TempDir()), nullptr);  // a folder
-}
-
-// The twin of the "BM" case above: with another second byte the same file is a Targa picture,
-// sized by bytes 12 to 15.
-TEST(LoadPictureTest, ThirdByteTwoIsTakenForTarga) {
+// The twin of the "BM" case above: with a colour-map type of 0 the same file is a Targa
+// picture, sized by bytes 12 to 15.
+TEST(LoadPictureTest, ThirdByteTwoWithASaneHeaderIsTakenForTarga) {
   Bytes file = TargaStartingBM();
-  file[1] = 'N';
-  const auto image = LoadPictureFromMemory(file);
-  ASSERT_NE(image, nullptr);
+  file[1] = 0;
+  std::string why;
+  const auto image = LoadPictureFromMemory(file, {}, &why);
+  ASSERT_NE(image, nullptr) << why;
   EXPECT_EQ(image->width(), 1);
   EXPECT_EQ(image->height(), 1);
   EXPECT_EQ(image->pixels()[0], MakeColour(3, 2, 1));
+  EXPECT_EQ(why, "");
+}
+
+// The system's reason, in the loader's words.
+TEST(LoadPictureTest, FilesThatCannotBeOpenedSayWhy) {
+  testing_support::TempDir dir;
+  const std::string picture = dir.File("picture.png");
+  WriteFile(picture, ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png"));
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir.File("no_such_picture.png"), "no such file or folder"},
+      {dir.File("no_such_folder/picture.png"), "no such file or folder"},
+      {picture + "/inside_a_file.png", "no such file or folder"},
+      {dir.path().string(), "is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    EXPECT_EQ(LoadPicture(c.path, {}, &why), nullptr);
+    EXPECT_EQ(why, c.reason);
+  }
+}
+
+TEST(LoadPictureTest, UnreadableFileSaysPermissionDenied) {
+  testing_support::TempDir dir;
+  const std::string picture = dir.File("picture.png");
+  WriteFile(picture, ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png"));
+  std::filesystem::permissions(picture, std::filesystem::perms::none);
+  std::string why;
+  const auto image = LoadPicture(picture, {}, &why);
+  std::filesystem::permissions(picture, std::filesystem::perms::owner_all);
+  if (image) GTEST_SKIP() << "running with the right to read any file";
+  EXPECT_EQ(why, "permission denied");
 }
 
 TEST(LoadPictureTest, GreyscaleJpegHasEqualChannels) {
@@ -182,6 +262,9 @@ TEST_P(TiffRuleTest, LoadsOrYieldsNone) {
   ASSERT_FALSE(file.empty());
   const auto image = LoadPictureFromMemory(file, {}, &why);
   EXPECT_EQ(image != nullptr, GetParam().loads) << why;
+  if (!image) {
+    EXPECT_TRUE(Contains(why, "unsupported TIFF") || Contains(why, "damaged data")) << why;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,8 +278,79 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusRule{"MultiPageLoadsTheFirst", "tiff/generated/multipage_rgb_grey_pal.tif", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A picture is refused before anything is allocated for its pixels when it exceeds the limits.
-TEST(LoadPictureTest, PictureBeyondTheLimitsYieldsNone) {
+// ---------------------------------------------------------------------------------------------
+// The picture budget
+
+Bytes TargaHeader(unsigned width, unsigned height) {
+  Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  testing_support::AppendLittle(file, width, 2);
+  testing_support::AppendLittle(file, height, 2);
+  file.insert(file.end(), {24, 0x20});
+  return file;
+}
+
+// Start of image, a frame header and a scan header: all jpeg_read_header needs.
+Bytes JpegHeader(unsigned width, unsigned height) {
+  Bytes file = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8};
+  file.insert(file.end(), {static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width)});
+  file.insert(file.end(), {1, 1, 0x11, 0, 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9});
+  return file;
+}
+
+// A run-length bitmap whose data ends at once.
+Bytes BitmapHeader(unsigned width, unsigned height) {
+  Bytes file = {'B', 'M'};
+  testing_support::AppendLittle(file, 56, 4);
+  testing_support::AppendLittle(file, 0, 4);
+  testing_support::AppendLittle(file, 54, 4);
+  for (std::uint32_t v : {40u, width, height}) testing_support::AppendLittle(file, v, 4);
+  testing_support::AppendLittle(file, 1, 2);
+  testing_support::AppendLittle(file, 8, 2);
+  testing_support::AppendLittle(file, 1, 4);  // RLE8
+  file.resize(54, 0);
+  file.insert(file.end(), {0, 1});  // end of bitmap
+  return file;
+}
+
+struct Bomb {
+  const char* name;
+  Bytes file;
+  const char* reason;
+};
+
+class PictureBudgetTest : public ::testing::TestWithParam<Bomb> {};
+
+// A few bytes may claim the largest picture there is. Each format's header is refused against
+// the budget, with a reason naming both, before anything is allocated for the pixels; a load
+// that got as far as allocating could not give this reason.
+TEST_P(PictureBudgetTest, HeaderBeyondTheBudgetIsRefused) {
+  std::string why;
+  EXPECT_EQ(LoadPictureFromMemory(GetParam().file, {}, &why), nullptr);
+  EXPECT_EQ(why, GetParam().reason);
+}
+
+constexpr const char* kLargest =
+    "the picture is 32767 x 32767 pixels, more than the budget of 100 megapixels (--max-pixels)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bombs, PictureBudgetTest,
+    ::testing::Values(
+        Bomb{"Bitmap", BitmapHeader(32767, 32767), kLargest},
+        Bomb{"Jpeg", JpegHeader(32767, 32767), kLargest},
+        Bomb{"Png", testing_support::PngFile(32767, 32767, {}), kLargest},
+        Bomb{"Targa", TargaHeader(32767, 32767), kLargest},
+        Bomb{"Tiff", testing_support::TiffFile(32767, 32767, 1, 32767, {Bytes(16, 0)}), kLargest},
+        Bomb{"JustOverTheBudget", TargaHeader(10001, 10000),
+             "the picture is 10001 x 10000 pixels, more than the budget of 100 megapixels "
+             "(--max-pixels)"},
+        // Within the budget, but no image can be that wide.
+        Bomb{"WiderThanAnImage", testing_support::PngFile(40000, 10, {}),
+             "the picture is 40000 x 10 pixels, wider or taller than 32767 pixels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The budget is the caller's to raise or lower; the limit falls between two pixel counts.
+TEST(PictureBudgetTest, CallersSetTheBudget) {
   const Bytes file = ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png");  // 32x32
   PictureLimits limits;
   limits.max_pixels = 32 * 32;
@@ -204,7 +358,25 @@ TEST(LoadPictureTest, PictureBeyondTheLimitsYieldsNone) {
   limits.max_pixels = 32 * 32 - 1;
   std::string why;
   EXPECT_EQ(LoadPictureFromMemory(file, limits, &why), nullptr);
-  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why, "the picture is 32 x 32 pixels, more than the budget of 1023 pixels (--max-pixels)");
+  EXPECT_EQ(PictureLimits{}.max_pixels, kDefaultMaxPixels);
+}
+
+// A file larger than any picture within the budget could need is refused from its size,
+// before it is read: a sparse file of that size costs nothing to make.
+TEST(PictureBudgetTest, FileLargerThanAnyPictureWithinTheBudgetIsNotRead) {
+  PictureLimits limits;
+  limits.max_pixels = 1000;
+  testing_support::TempDir dir;
+  const std::string path = dir.File("huge.tga");
+  WriteFile(path, TargaHeader(10, 10));
+  std::string why;
+  ASSERT_NE(LoadPicture(path, limits, &why), nullptr) << why;
+  std::filesystem::resize_file(path, MaxFileBytes(limits) + 1);
+  EXPECT_EQ(LoadPicture(path, limits, &why), nullptr);
+  EXPECT_EQ(why, "the file is " + std::to_string((MaxFileBytes(limits) + 1) / 1'000'000) +
+                     " MB, larger than any picture within the budget of 1000 pixels "
+                     "(--max-pixels) needs");
 }
 
 }  // namespace

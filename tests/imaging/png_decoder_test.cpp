@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/load_picture.h"
+#include "support/crafted_files.h"
 
 namespace zarbex {
 namespace {
@@ -151,12 +152,33 @@ TEST(PngDecodeTest, CutFileKeepsEarlierRows) {
   const auto whole = PixelsOf(file);
   ASSERT_EQ(whole.size(), std::size_t{kSize * kSize});
   file.resize(file.size() / 2);
-  const auto image = LoadPictureFromMemory(file);
+  std::string why;
+  const auto image = LoadPictureFromMemory(file, {}, &why);
   ASSERT_NE(image, nullptr);
+  EXPECT_EQ(why.rfind("damaged data: ", 0), 0u) << why;
   ASSERT_EQ(image->pixel_count(), whole.size());
   EXPECT_TRUE(std::equal(image->row(0), image->row(1), whole.begin()));
   const Colour* last = image->row(kSize - 1);
   EXPECT_TRUE(std::all_of(last, last + kSize, [](Colour c) { return c == 0; }));
+}
+
+// Image data that yields not one row is no picture, rather than a black one.
+TEST(PngDecodeTest, NoRowReadIsNoPicture) {
+  const struct {
+    const char* name;
+    Bytes image_data;
+  } cases[] = {
+      {"Empty", {}},
+      {"NotDeflate", {'g', 'a', 'r', 'b', 'a', 'g', 'e', '!', 0x13, 0x37}},
+      {"DeflateOfNothing", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = testing_support::PngFile(4, 4, c.image_data);
+    std::string why;
+    EXPECT_EQ(LoadPictureFromMemory(file, {}, &why), nullptr);
+    EXPECT_EQ(why.rfind("damaged data: ", 0), 0u) << why;
+  }
 }
 
 }  // namespace

@@ -111,8 +111,6 @@ const TgaCase kTgaCases[] = {
     {"HeaderOnlyIsBlack", Targa({.width = 2, .height = 1}, {}), 2, 1, {kBlack, kBlack}},
     {"RunLengthAtSixteenBitsIsNotDecoded",
      Targa({.type = 10, .width = 1, .height = 1, .depth = 16}, {0x80, 0xFF, 0x7F}), 1, 1, {kBlack}},
-    {"UncompressedAtEightBitsIsNotDecoded",
-     Targa({.width = 2, .height = 1, .depth = 8}, {0x40, 0x80}), 2, 1, {kBlack, kBlack}},
     {"UncompressedAtFifteenBitsIsNotDecoded",
      Targa({.width = 1, .height = 1, .depth = 15}, {0xFF, 0x7F}), 1, 1, {kBlack}},
 };
@@ -147,6 +145,11 @@ TEST_P(TgaRefusedTest, YieldsNone) { EXPECT_EQ(LoadPictureFromMemory(GetParam().
 
 Bytes FirstBytes(const Bytes& file, std::size_t count) { return Bytes(file.begin(), file.begin() + count); }
 
+Bytes WithByte(Bytes file, std::size_t at, unsigned char value) {
+  file[at] = value;
+  return file;
+}
+
 const RefusedCase kRefused[] = {
     {"ShorterThanTheHeader", FirstBytes(Targa({}, {}), 17)},
     {"ColourMapped", Targa({.type = 1}, {0, 0, 0, 0})},
@@ -156,6 +159,12 @@ const RefusedCase kRefused[] = {
     {"ZeroWidth", Targa({.width = 0}, {})},
     {"ZeroHeight", Targa({.height = 0}, {})},
     {"WiderThanAnImage", Targa({.width = 32768, .height = 1}, {})},
+    // A Targa file has no signature: a header that no Targa writer makes is not one.
+    {"ColourMapTypeTwo", WithByte(Targa({}, {0, 0, 0, 0}), 1, 2)},
+    {"ColourMapTypeText", WithByte(Targa({}, {0, 0, 0, 0}), 1, 'M')},
+    {"DepthEight", Targa({.width = 2, .height = 1, .depth = 8}, {0x40, 0x80})},
+    {"DepthZero", Targa({.width = 1, .height = 1, .depth = 0}, {})},
+    {"DepthTwentyThree", Targa({.width = 1, .height = 1, .depth = 23}, {1, 2, 3})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, TgaRefusedTest, ::testing::ValuesIn(kRefused),

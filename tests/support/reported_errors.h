@@ -1,6 +1,7 @@
 // Tests record what ReportError reports instead of printing it.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@ namespace zarbex {
 struct ReportedError {
   std::string message;  // "Unfortunately an error has occurred.\n\nReason: ..."
   std::string detail;
+
+  friend bool operator==(const ReportedError&, const ReportedError&) = default;
+  friend void PrintTo(const ReportedError& report, std::ostream* out) {
+    *out << "{\"" << report.message << "\", \"" << report.detail << "\"}";
+  }
 };
 
 // The reports recorded since the last call, oldest first. Linking this file installs the
