@@ -2,6 +2,7 @@
 #include "app/conversion_state.h"
 
 #include "convert/auto_palette.h"
+#include "convert/best_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/file_name.h"
 #include "convert/report_error.h"
@@ -29,7 +30,9 @@ void ConversionState::RunFrom(Stage first) {
   RefreshPreview();
 }
 
-void ConversionState::RefreshPreview() {
+void ConversionState::RefreshPreview() { RemapAndShow(0.0); }
+
+void ConversionState::RemapAndShow(double progress_from) {
   view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
   if (!working_) {
     // Only a failed copy leaves a picture without a working copy: the last result belongs to
@@ -38,12 +41,27 @@ void ConversionState::RefreshPreview() {
     return;
   }
   settings_.strength = view_.CurrentStrength();
-  remapped_ = RemapWorking(*working_, settings_);
+  Remap(progress_from);
   if (!remapped_) return;  // the preview keeps what it shows
   auto preview = PreviewOf(*remapped_, settings_);
   if (!preview) return;
   view_.ShowPreviewImage(preview.get());
   preview_ = std::move(preview);
+}
+
+void ConversionState::Remap(double from) {
+  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
+  if (method == nullptr || method->kind != MethodKind::kOptimise || !picture_) {
+    remapped_ = RemapWorking(*working_, settings_);
+    return;
+  }
+  // The only method slow enough to need progress; a stop keeps the nearest screen so far.
+  const QualityReference reference = ScoreReference(*picture_, settings_);
+  remapped_ = RemapWorking(
+      *working_, settings_,
+      [this, from](double fraction) { return view_.ShowProgress(from + (1 - from) * fraction); },
+      &reference);
+  view_.EndProgress();
 }
 
 bool ConversionState::OpenPicture(const std::string& path) {
@@ -116,6 +134,24 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
                 settings_.distance());
   }
   RunFrom(Stage::kRemap);
+}
+
+void ConversionState::RunBestPalette() {
+  if (!picture_ || !working_) return;
+  settings_.strength = view_.CurrentStrength();
+  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
+  // With the optimising method the search is the quick part; its refinement follows.
+  const double share = method != nullptr && method->kind == MethodKind::kOptimise ? 0.3 : 1.0;
+  const BestPalette best = FindBestPalette(
+      *working_, ScoreReference(*picture_, settings_), settings_,
+      [this, share](double fraction) { return view_.ShowProgress(share * fraction); });
+  if (!best.found) {
+    view_.EndProgress();
+    return;
+  }
+  UsePalette(settings_, best.colours);
+  if (share == 1.0) view_.EndProgress();
+  RemapAndShow(share);
 }
 
 void ConversionState::ResetCurrentPalette() {

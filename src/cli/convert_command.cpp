@@ -11,6 +11,8 @@
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
 #include "convert/auto_palette.h"
+#include "convert/best_palette.h"
+#include "convert/best_settings.h"
 #include "convert/boot_disc.h"
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
@@ -61,8 +63,8 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
 
 struct Converted {
   std::unique_ptr<RasterImage> remapped;
-  ConversionSettings settings;  // with the palette --auto-palette chose for this picture
-  double score = 0;             // worked out when --score asks for it
+  ConversionSettings settings;  // with the palette --auto-palette or --best chose for it
+  double score = 0;             // worked out when --score or --best asks for it
 };
 
 // One picture through the stages; none after a failure, which is printed.
@@ -78,17 +80,39 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   }
   // The automatic palette counts the source view, as the window's button does.
   ConversionSettings settings = options.settings;
-  const ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
-  if (options.auto_palette != 0 && scaled.view) {
+  const bool counts_view = options.auto_palette == 1 || options.auto_palette == 2;
+  const ScaledPicture scaled = ScalePicture(*picture, settings, counts_view);
+  if (counts_view && scaled.view) {
     AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
                 settings.distance());
   }
-  auto remapped = scaled.working ? RemapWorking(*scaled.working, settings) : nullptr;
+  // Made once, for everything that scores this picture.
+  std::optional<QualityReference> reference;
+  const DitherMethodEntry* method = FindDitherMethod(settings.method);
+  const bool optimising = method != nullptr && method->kind == MethodKind::kOptimise;
+  if (options.best || options.auto_palette == kBestAutoPalette || options.print_score ||
+      optimising) {
+    reference.emplace(ScoreReference(*picture, settings));
+  }
+  std::unique_ptr<RasterImage> remapped;
+  double score = 0;
+  if (scaled.working && options.best) {
+    BestSettings best = FindBestSettings(*scaled.working, *reference, settings);
+    settings = best.settings;
+    remapped = std::move(best.screen);
+    score = best.score;
+  } else if (scaled.working) {
+    if (options.auto_palette == kBestAutoPalette) {
+      const BestPalette best = FindBestPalette(*scaled.working, *reference, settings);
+      if (best.found) UsePalette(settings, best.colours);
+    }
+    remapped = RemapWorking(*scaled.working, settings, {}, reference ? &*reference : nullptr);
+    if (remapped && options.print_score) score = reference->ScoreOf(*remapped);
+  }
   if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
     return std::nullopt;
   }
-  const double score = options.print_score ? QualityScore(*picture, *remapped) : 0;
   return Converted{std::move(remapped), settings, score};
 }
 
@@ -97,9 +121,24 @@ std::string PaletteLine(const ConversionSettings& settings) {
   return PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) + '\n';
 }
 
-// What --print-palette and --score ask to be told of a picture.
+// What --best chose, on one line.
+std::string BestLine(const Converted& converted) {
+  const ConversionSettings& settings = converted.settings;
+  const PaletteTable::Row& row = settings.palette_row();
+  char score[32];
+  std::snprintf(score, sizeof score, "%.3f", converted.score);
+  return std::string("best: ") + FindDitherMethod(settings.method)->name + ", " +
+         (settings.scan == ScanOrder::kSerpentine ? "serpentine" : "left to right") + ", " +
+         (settings.match == ColourMatch::kPerceptual ? "perceptual" : "classic") +
+         ", palette " +
+         PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) +
+         ", score " + score + "\n";
+}
+
+// What --best, --print-palette and --score ask to be told of a picture.
 std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
-  std::string lines = options.print_palette ? PaletteLine(converted.settings) : "";
+  std::string lines = options.best ? BestLine(converted) : "";
+  if (options.print_palette) lines += PaletteLine(converted.settings);
   if (options.print_score) {
     char score[32];
     std::snprintf(score, sizeof score, "score: %.3f\n", converted.score);

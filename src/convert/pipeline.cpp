@@ -23,10 +23,19 @@ ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings&
   return {std::move(copies[0]), std::move(copies[1])};
 }
 
+QualityReference ScoreReference(const RasterImage& picture, const ConversionSettings&) {
+  return QualityReference(picture);
+}
+
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
-                                          const ConversionSettings& settings) {
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress,
+                                          const QualityReference* reference) {
+  RemapOptions options = settings.remap_options();
+  options.progress = progress;
+  options.reference = reference;
   return RemapImage(working, settings.mode, settings.method, settings.strength,
-                    settings.palette, settings.remap_options());
+                    settings.palette, options);
 }
 
 std::unique_ptr<RasterImage> PreviewOf(const RasterImage& remapped,

@@ -3,9 +3,11 @@
 // first stage it touches. The window's state and the command line both run these.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "convert/conversion_settings.h"
+#include "convert/quality_score.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
@@ -32,10 +34,18 @@ struct ScaledPicture {
 ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings& settings,
                            bool with_view);
 
+// What every score of a conversion is measured against: the picture as seen, as the settings
+// place it on the screen. Today that is the whole picture.
+QualityReference ScoreReference(const RasterImage& picture, const ConversionSettings& settings);
+
 // The remap stage: the working copy reduced with the settings' mode, method, strength and
-// palette. None after a failure, which RemapImage has reported.
+// palette. None after a failure, which RemapImage has reported. The optimising method follows
+// the progress (false stops it, keeping the nearest screen so far) and chooses its start by
+// the reference (none: the working copy as seen).
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
-                                          const ConversionSettings& settings);
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress = {},
+                                          const QualityReference* reference = nullptr);
 
 // The preview stage: the remapped image at 320 x 256, scaled the mode's way; none when it
 // cannot be made.

@@ -23,12 +23,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "convert/colour_distance.h"
 #include "convert/screen_mode.h"
+#include "convert/share_out.h"
 #include "convert/viewing_model.h"
 
 namespace zarbex {
@@ -78,25 +77,6 @@ Metric MetricAt(const LinearRgb& colour) {
     return j[a].l * j[b].l + j[a].a * j[b].a + j[a].b * j[b].b;
   };
   return {dot(0, 0), dot(0, 1), dot(0, 2), dot(1, 1), dot(1, 2), dot(2, 2)};
-}
-
-// Runs task(i) for every i below count, each on exactly one of up to `threads` threads.
-template <typename Task>
-void ShareOut(int count, int threads, const Task& task) {
-  const int used = std::max(1, std::min(threads, count));
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < used; ++t) {
-    const auto share = [&task, t, used, count] {
-      for (int i = t; i < count; i += used) task(i);
-    };
-    try {
-      helpers.emplace_back(share);
-    } catch (const std::system_error&) {
-      share();  // no thread to be had: this one does that share too
-    }
-  }
-  for (int i = 0; i < count; i += used) task(i);
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Where a pixel of the mode falls among the cells: mode 0's pixels are half a cell, the
@@ -584,9 +564,7 @@ RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
     return outcome;
   }
   outcome.refined = true;
-  const int threads = progress.threads > 0
-                          ? progress.threads
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads = ThreadsToUse(progress.threads);
   Refiner refiner(target, screen, slots, threads);
   double reported = 0;
   // Passes visit the pixels near the last changes; once none helps there, one pass over every

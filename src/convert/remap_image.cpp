@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/dither_kernels.h"
+#include "convert/optimised_remap.h"
 #include "convert/remap_engine.h"
 #include "convert/report_error.h"
 #include "imaging/drawing.h"
@@ -14,6 +15,15 @@ namespace zarbex {
 
 int ErrorTerm(int d, float factor) {
   return static_cast<int>(std::nearbyint(static_cast<double>(d) * factor));
+}
+
+void RemapWithSlots(RasterImage& image, int mode, std::span<const Colour> slots,
+                    const DitherMethodEntry& method, int strength, const RemapOptions& options) {
+  if (method.kind == MethodKind::kOptimise) {
+    RemapOptimised(image, mode, slots, strength, options);
+  } else if (!RemapFast(image, slots, method, strength, options)) {
+    RemapGeneral(image, slots, method, strength, options);
+  }
 }
 
 Colour FindNearestColour(Colour colour, const PaletteTable& palette, int mode, int count,
@@ -53,9 +63,7 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
   EndDrawing();
   const std::span<const Colour> slots(palette.RowOf(mode).data(),
                                       static_cast<std::size_t>(screen_mode->colours));
-  if (!RemapFast(*working, slots, *entry, strength, options)) {
-    RemapGeneral(*working, slots, *entry, strength, options);
-  }
+  RemapWithSlots(*working, mode, slots, *entry, strength, options);
   return working;
 }
 

@@ -1,0 +1,38 @@
+// Choosing a mode's palette by how the result looks: every choice of the mode's number of colours
+// from the eight fixed colours is remapped with the current method and scored.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "convert/conversion_settings.h"
+#include "convert/quality_score.h"
+#include "imaging/raster_image.h"
+
+namespace zarbex {
+
+// Every choice of `count` of the eight fixed colours, each in ascending order of fixed colour
+// (so black, when chosen, is slot 0), the choices in lexicographic order of those indices:
+// 70 of four, 28 of two, one of eight.
+std::vector<std::vector<Colour>> CandidatePalettes(int count);
+
+struct BestPalette {
+  bool found = false;           // false when stopped, or the settings' method remaps nothing
+  std::vector<Colour> colours;  // the mode's slots, in order
+  double score = 0;             // of the result with them
+};
+
+// Remaps the working copy with each candidate palette of the settings' mode, with the settings'
+// method, strength, scan and matching (the optimising method with the diffusion it starts from;
+// refining is left to the remap that follows), and keeps the palette whose result scores best
+// against the reference, the first candidate winning ties. Uses every processor and comes out
+// the same on any number. The progress is called on the calling thread; false stops the search,
+// which then finds nothing.
+BestPalette FindBestPalette(const RasterImage& working, const QualityReference& reference,
+                            const ConversionSettings& settings,
+                            const std::function<bool(double fraction)>& progress = {});
+
+// Puts the colours into slots 0..n-1 of the settings' mode's row.
+void UsePalette(ConversionSettings& settings, const std::vector<Colour>& colours);
+
+}  // namespace zarbex

@@ -1,0 +1,51 @@
+// The optimising method. Error diffusion decides each pixel once; the refiner then changes and
+// swaps pixels while that brings the screen as seen nearer. Starting from the better of two
+// diffusions leaves it less to do and a better place to settle than starting from the nearest
+// colours.
+#include "convert/optimised_remap.h"
+
+#include <optional>
+
+#include "convert/refine_screen.h"
+#include "convert/remap_engine.h"
+
+namespace zarbex {
+
+double StartOptimised(RasterImage& image, std::span<const Colour> slots, int strength,
+                      const QualityReference& reference) {
+  std::unique_ptr<RasterImage> best;
+  double best_score = 0;
+  // Diffusions need no mode: only the optimising row itself does.
+  for (const StartingDiffusion& start : kStartingDiffusions) {
+    auto candidate = CloneImage(image);
+    if (!candidate) break;
+    RemapWithSlots(*candidate, 0, slots, *FindDitherMethod(start.method), strength,
+                   {start.scan, ColourDistance(start.match)});
+    const double score = reference.ScoreOf(*candidate);
+    if (!best || score < best_score) {
+      best = std::move(candidate);
+      best_score = score;
+    }
+  }
+  if (best) {
+    std::copy(best->pixels(), best->pixels() + best->pixel_count(), image.pixels());
+    return best_score;
+  }
+  // No room for a copy: the first diffusion, made in place.
+  const StartingDiffusion& first = kStartingDiffusions[0];
+  RemapWithSlots(image, 0, slots, *FindDitherMethod(first.method), strength,
+                 {first.scan, ColourDistance(first.match)});
+  return reference.ScoreOf(image);
+}
+
+void RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots, int strength,
+                    const RemapOptions& options) {
+  const auto target = CloneImage(image);
+  std::optional<QualityReference> own;
+  const QualityReference* reference = options.reference;
+  if (reference == nullptr) reference = &own.emplace(target ? *target : image);
+  StartOptimised(image, slots, strength, *reference);
+  if (target) RefineScreen(*target, image, slots, mode, {options.progress, 0});
+}
+
+}  // namespace zarbex
