@@ -333,14 +333,15 @@ TEST_F(ConversionStateTest, BestPaletteShowsProgressAndAStopKeepsThePalette) {
     ASSERT_FALSE(view_.progress.empty());
     EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
     const std::vector<std::string> calls = view_.Take();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "end progress");
     EXPECT_EQ(state.palette().RowOf(1), stop_after == 0 ? best : defaults) << stop_after;
     if (stop_after == 0) {
+      ASSERT_GE(calls.size(), 3u);
+      EXPECT_EQ(calls[1], "end progress");  // before the remap
       EXPECT_EQ(view_.swatch_row, best);
       EXPECT_EQ(Pixels(*state.remapped()), Pixels(*stripes));
     } else {
-      EXPECT_EQ(calls.size(), 1u);  // nothing remapped
+      // Nothing remapped.
+      EXPECT_EQ(calls, (std::vector<std::string>{"strength", "end progress"}));
     }
   }
 }
