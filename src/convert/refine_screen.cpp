@@ -1,10 +1,15 @@
 // RefineScreen: a direct search over the screen's pixels, steered by the viewing model.
 //
 // What is lowered is what the quality score measures: the screen and the picture as seen,
-// compared in OKLab. OKLab bends, so around the picture as seen each cell's distance is taken
-// as the quadratic e.M.e, with M = J'J from OKLab's slope J there and e the difference of the
-// two as seen, in linear light. Because seeing is a blur, linear in the screen's light, the
-// change of the whole error when one pixel's light moves by d is exactly 2 d.g + d.A.d: g is
+// compared in OKLab. OKLab bends, so each cell's distance is taken as the quadratic e.M.e,
+// with e the difference of the two as seen, in linear light, and M = w J'J from OKLab's slope
+// J at the starting screen as seen. Taken at the picture instead, the slope misjudges cells
+// the screen cannot come near (a saturated colour in a mode of two colours), and the search
+// goes the wrong way there; the eye compares at what it is shown. The score sums distances,
+// not their squares, so each cell's weight w is one over its starting distance (one step of
+// iteratively reweighted least squares). Because seeing is a blur, linear in the screen's
+// light, the change of the whole error when one pixel's light moves by d is exactly
+// 2 d.g + d.A.d: g is
 // the error carried back through the blur to that pixel and A a fixed matrix of the pixel. A
 // change is tried in a few operations, and only a change that is kept costs an update of g
 // around it. This is direct binary search carried over to colour, with a metric that weighs an
@@ -47,6 +52,11 @@ constexpr float kMinGain = 1e-6f;
 // OKLab's slope grows without bound towards black; below the cone response of about code
 // value 10 the metric stops growing, as the eye's does in a lit room.
 constexpr float kConeFloor = 0.003f;
+// The weight of a cell is kTypicalDistance over its distance at the start, which keeps the
+// quadratic at about the scale kMinGain was set for; cells nearer than kWeightFloor (a fiftieth
+// of black to white, about what shows) weigh no more than at it.
+constexpr float kTypicalDistance = 0.1f;
+constexpr float kWeightFloor = 0.02f;
 
 using Vec3 = std::array<float, 3>;
 
@@ -64,6 +74,7 @@ struct Metric {
   float Quadratic(const Vec3& v) const { return Dot(v, Times(v)); }
   // 1.M.1: the metric of a change of light that is the same in every channel.
   float OfGrey() const { return xx + yy + zz + 2 * (xy + xz + yz); }
+  void Scale(float k) { xx *= k, xy *= k, xz *= k, yy *= k, yz *= k, zz *= k; }
   void Add(const Metric& m, float k) {
     xx += k * m.xx, xy += k * m.xy, xz += k * m.xz, yy += k * m.yy, yz += k * m.yz,
         zz += k * m.zz;
@@ -71,8 +82,8 @@ struct Metric {
 };
 
 // d.M.d for M = J'J: the squared OKLab distance of a small change d of linear light.
-Metric MetricAt(const LinearRgb& colour) {
-  const std::array<OkLab, 3> j = OkLabSlopes(colour, kConeFloor);
+// M = J'J for OKLab's slopes j[k] along linear red, green and blue.
+Metric MetricOf(const std::array<OkLab, 3>& j) {
   const auto dot = [&](int a, int b) {
     return j[a].l * j[b].l + j[a].a * j[b].a + j[a].b * j[b].b;
   };
@@ -166,12 +177,10 @@ class Refiner {
     }
     for (int c = 0; c < kCellCount; ++c) {
       const int cx = c % kCellsAcross, cy = c / kCellsAcross;
-      metric_[c] = MetricAt(target_seen_.at(c));
       target_lab_[c] = ToOkLab(target_seen_.at(c));
       colour_normaliser_[c] = colour_blur_.across_normaliser[cx] * colour_blur_.down_normaliser[cy];
       light_normaliser_[c] = light_blur_.across_normaliser[cx] * light_blur_.down_normaliser[cy];
     }
-    ShareOut(kCellsDown, threads_, [this](int y) { PixelMetricsOfRow(y); });
     EstimateOverlaps();
   }
 
@@ -196,6 +205,7 @@ class Refiner {
     std::array<std::vector<float>, 3> colour_part;
     for (auto& plane : colour_part) plane.assign(kCellCount, 0.0f);
     std::vector<float> light_part(kCellCount);
+    if (!measured_) MeasureAtStart(seen);
     for (int c = 0; c < kCellCount; ++c) {
       const Vec3 e = {seen.r[c] - target_seen_.r[c], seen.g[c] - target_seen_.g[c],
                       seen.b[c] - target_seen_.b[c]};
@@ -210,6 +220,19 @@ class Refiner {
         error_[c][k] = blurred[c] + kLuminance[k] * light_blurred[c];
       }
     }
+  }
+
+  // Each cell's metric, at the screen as seen at the start and weighted by one over its
+  // distance there; then every pixel's A.
+  void MeasureAtStart(const DisplayCells& seen) {
+    for (int c = 0; c < kCellCount; ++c) {
+      const LinearRgb here = seen.at(c);
+      const float distance = std::sqrt(SquaredDistance(ToOkLab(here), target_lab_[c]));
+      metric_[c] = MetricOf(OkLabSlopes(here, kConeFloor));
+      metric_[c].Scale(kTypicalDistance / std::max(distance, kWeightFloor));
+    }
+    ShareOut(kCellsDown, threads_, [this](int y) { PixelMetricsOfRow(y); });
+    measured_ = true;
   }
 
   // The quadratic the search lowers is the score's distance only near the picture; where the
@@ -539,7 +562,8 @@ class Refiner {
   std::vector<std::uint8_t> dirty_;
   DisplayCells target_seen_;
   std::vector<OkLab> target_lab_;
-  std::vector<Metric> metric_;        // a cell's metric, at the picture as seen
+  std::vector<Metric> metric_;        // a cell's weighted metric, at the start as seen
+  bool measured_ = false;             // metric_ and pixel_metric_ are made
   std::vector<Metric> pixel_metric_;  // a pixel's A
   std::vector<Vec3> light_;           // the slots' linear light
   std::vector<std::uint8_t> slot_;    // each pixel's slot
