@@ -100,11 +100,11 @@ void Measure(const std::vector<NamedPicture>& pictures, const std::string& title
   std::printf("\n%s: mean score of %zu pictures (lower is better), strength 100, the modes' "
               "default palettes but for --best\n",
               title.c_str(), pictures.size());
-  std::printf("%-42s", "method");
+  std::printf("%-46s", "method");
   for (const ScreenMode& mode : ModeTable) std::printf("%9s", mode.label);
   std::printf("\n");
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    std::printf("%-42s", rows[k].label.c_str());
+    std::printf("%-46s", rows[k].label.c_str());
     for (std::size_t m = 0; m < ModeTable.size(); ++m) std::printf("%9.3f", mean[k][m]);
     std::printf("\n");
   }
@@ -114,11 +114,11 @@ void Measure(const std::vector<NamedPicture>& pictures, const std::string& title
                               return row.method == kDitherFloydSteinberg;
                             }) - rows.begin();
   const std::size_t best = rows.size() - 1;
-  std::printf("%-42s", "--best vs Floyd-Steinberg");
+  std::printf("%-46s", "--best vs Floyd-Steinberg");
   for (std::size_t m = 0; m < ModeTable.size(); ++m) {
     std::printf("%8.1f%%", 100.0 * (mean[best][m] / mean[floyd][m] - 1));
   }
-  std::printf("\n%-42s", "--best vs the best other method");
+  std::printf("\n%-46s", "--best vs the best other method");
   for (std::size_t m = 0; m < ModeTable.size(); ++m) {
     double lowest = 1e9;
     for (std::size_t k = 0; k < best; ++k) {

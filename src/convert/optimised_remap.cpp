@@ -10,6 +10,12 @@
 #include "convert/remap_engine.h"
 
 namespace zarbex {
+namespace {
+
+constexpr int kRefineRounds = 2;
+constexpr double kFirstRoundShare = 0.65;  // of the progress: the first search takes longer
+
+}  // namespace
 
 double StartOptimised(RasterImage& image, std::span<const Colour> slots, int strength,
                       const QualityReference& reference) {
@@ -45,7 +51,21 @@ void RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
   const QualityReference* reference = options.reference;
   if (reference == nullptr) reference = &own.emplace(target ? *target : image);
   StartOptimised(image, slots, strength, *reference);
-  if (target) RefineScreen(*target, image, slots, mode, {options.progress, 0});
+  if (!target) return;
+  // The search measures the eye's response at the screen it starts from; a second search,
+  // measuring at the first one's result, finds a little more (about 1%) in half the time.
+  for (int round = 0; round < kRefineRounds; ++round) {
+    RefineProgress progress;
+    if (options.progress) {
+      const double from = round == 0 ? 0.0 : kFirstRoundShare;
+      const double to = round == 0 ? kFirstRoundShare : 1.0;
+      progress.report = [&options, from, to](double fraction) {
+        return options.progress(from + (to - from) * fraction);
+      };
+    }
+    const RefineOutcome outcome = RefineScreen(*target, image, slots, mode, progress);
+    if (!outcome.refined || outcome.stopped || outcome.changes == 0) break;
+  }
 }
 
 }  // namespace zarbex
