@@ -18,6 +18,7 @@
 #include "app/file_requesters.h"
 #include "app/message_boxes.h"
 #include "app/palette_selector.h"
+#include "app/picture_dialog.h"
 #include "app/qt_image.h"
 #include "convert/dither_kernels.h"
 
@@ -75,6 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
   dialogs_.ask_disc_path = [this] { return AskDiscPath(this); };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
+  dialogs_.show_picture_options = [this] { ShowPictureOptions(); };
 
   CreateActions();
   CreateControls();
@@ -100,6 +102,9 @@ void MainWindow::CreateActions() {
   });
   file->addSeparator();
   exit_action_ = file->addAction("Exit", this, &QWidget::close);
+  QMenu* image = menuBar()->addMenu("Image");
+  picture_options_action_ =
+      image->addAction("Picture Options...", this, [this] { dialogs_.show_picture_options(); });
   QMenu* help = menuBar()->addMenu("Help");
   about_action_ = help->addAction("About", this, [this] { dialogs_.show_about(); });
 }
@@ -274,6 +279,14 @@ void MainWindow::FlushStrengthRemap() {
   if (state_->method() != kDitherNone) state_->RefreshPreview();
 }
 
+void MainWindow::ShowPictureOptions() {
+  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this);
+  picture_dialog_->Sync();
+  picture_dialog_->show();
+  picture_dialog_->raise();
+  picture_dialog_->activateWindow();
+}
+
 void MainWindow::ShowSourceImage(const RasterImage* image) {
   if (image) {
     source_image_->setPixmap(QPixmap::fromImage(ToQImage(*image)));
@@ -305,6 +318,8 @@ void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {
       swatches_[slot]->SetClickable(false);
     }
   }
+  // Every refresh passes here: the picture options follow the mode, palette and picture.
+  if (picture_dialog_) picture_dialog_->Sync();
 }
 
 int MainWindow::CurrentStrength() { return strength_->value(); }

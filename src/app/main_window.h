@@ -24,6 +24,7 @@ class QTimer;
 namespace zarbex {
 
 class ColourSwatch;
+class PictureDialog;
 
 // The dialogs some operations run first. The window binds them to the real requesters and
 // boxes; tests replace them so that nothing blocks.
@@ -35,6 +36,7 @@ struct WindowDialogs {
   SavePathRequester ask_disc_path;                     // empty when cancelled
   std::function<void()> show_about;
   std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
+  std::function<void()> show_picture_options;  // modeless: returns at once
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -63,6 +65,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
+  QAction* picture_options_action() const { return picture_options_action_; }
+  // None until the picture options are first shown.
+  PictureDialog* picture_dialog() const { return picture_dialog_; }
 
   void ShowSourceImage(const RasterImage* image) override;
   void ShowPreviewImage(const RasterImage* image) override;
@@ -85,6 +90,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   void PickSlotColour(int slot);
   void StrengthMoved(int value);
   void FlushStrengthRemap();
+  void ShowPictureOptions();
 
   WindowDialogs dialogs_;
   QAction* open_action_ = nullptr;
@@ -93,6 +99,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
+  QAction* picture_options_action_ = nullptr;
+  PictureDialog* picture_dialog_ = nullptr;
   QLabel* source_image_ = nullptr;
   QLabel* preview_image_ = nullptr;
   QGroupBox* source_frame_ = nullptr;

@@ -9,7 +9,6 @@
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
-#include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
@@ -73,14 +72,22 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
-  // The automatic palette counts the source view, as the window's button does.
   ConversionSettings settings = options.settings;
-  const ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
-  if (options.auto_palette != 0 && scaled.view) {
-    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
-                settings.distance());
+  if (const auto& crop = settings.geometry.crop) {
+    const std::string problem = CropProblem(*crop, picture->width(), picture->height());
+    if (!problem.empty()) {
+      err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
+      return std::nullopt;
+    }
   }
-  auto remapped = scaled.working ? RemapWorking(*scaled.working, settings) : nullptr;
+  // The automatic palette counts the source view, as the window's button does.
+  ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
+  AdjustPicture(scaled, *picture, settings);
+  if (options.auto_palette != 0 && scaled.view) {
+    AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
+  }
+  auto remapped =
+      scaled.working ? RemapWorking(*scaled.working, scaled.working_area, settings) : nullptr;
   if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
     return std::nullopt;

@@ -205,9 +205,10 @@ TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
 
 TEST_F(MainWindowTest, MenusHaveTheirItemsWithoutShortcutsOrMnemonics) {
   const QList<QAction*> menus = window_.menuBar()->actions();
-  ASSERT_EQ(menus.size(), 2);
+  ASSERT_EQ(menus.size(), 3);
   EXPECT_EQ(menus[0]->text(), "File");
-  EXPECT_EQ(menus[1]->text(), "Help");
+  EXPECT_EQ(menus[1]->text(), "Image");
+  EXPECT_EQ(menus[2]->text(), "Help");
   QStringList items;
   for (QAction* menu : menus) {
     for (QAction* item : menu->menu()->actions()) {
@@ -217,13 +218,14 @@ TEST_F(MainWindowTest, MenusHaveTheirItemsWithoutShortcutsOrMnemonics) {
     }
   }
   EXPECT_EQ(items, (QStringList{"Open", "Save", "Save Disc Image...", "-", "Open BBC Screen...",
-                                "-", "Exit", "About"}));
+                                "-", "Exit", "Picture Options...", "About"}));
   const QList<QAction*> file = menus[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
   EXPECT_EQ(file[2], window_.save_disc_action());
   EXPECT_EQ(file[4], window_.open_screen_action());
   EXPECT_EQ(file[6], window_.exit_action());
+  EXPECT_EQ(menus[1]->menu()->actions()[0], window_.picture_options_action());
 }
 
 struct Placement {
