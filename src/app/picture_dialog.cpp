@@ -86,8 +86,7 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent)
                           tuning_form);
   gamma_ = new QSlider(Qt::Horizontal, tuning);
   gamma_->setObjectName("gamma");
-  gamma_->setRange(static_cast<int>(std::lround(kGammaMin * kGammaSteps)),
-                   static_cast<int>(std::lround(kGammaMax * kGammaSteps)));
+  gamma_->setRange(-kGammaSteps, kGammaSteps);
   gamma_value_ = new QLabel(tuning);
   gamma_value_->setMinimumWidth(gamma_value_->fontMetrics().horizontalAdvance("0.00  "));
   auto* gamma_row = new QHBoxLayout;
@@ -121,10 +120,11 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent)
   for (QSpinBox* field : crop_fields_) {
     connect(field, &QSpinBox::valueChanged, this, &PictureDialog::ApplyCrop);
   }
-  for (QSlider* slider : {brightness_, contrast_, saturation_, gamma_}) {
-    connect(slider, &QSlider::valueChanged, this, &PictureDialog::ApplyAdjustments);
+  for (QSlider* slider : {brightness_, contrast_, saturation_}) {
+    connect(slider, &QSlider::valueChanged, this, [this] { ApplyAdjustments(false); });
   }
-  connect(normalize_, &QCheckBox::toggled, this, &PictureDialog::ApplyAdjustments);
+  connect(gamma_, &QSlider::valueChanged, this, [this] { ApplyAdjustments(true); });
+  connect(normalize_, &QCheckBox::toggled, this, [this] { ApplyAdjustments(false); });
   Sync();
 }
 
@@ -152,6 +152,8 @@ void PictureDialog::Sync() {
   const Geometry& geometry = settings.geometry;
   fit_->setCurrentIndex(fit_->findData(static_cast<int>(geometry.fit)));
   border_->setValue(geometry.border);
+  // Only a fit leaves a border.
+  border_->setEnabled(geometry.fit == Fit::kFit);
   border_swatch_->SetColour(settings.border_colour());
   aspect_->setCurrentIndex(aspect_->findData(static_cast<int>(geometry.display_aspect)));
 
@@ -179,7 +181,7 @@ void PictureDialog::Sync() {
   brightness_->setValue(adjustments.brightness);
   contrast_->setValue(adjustments.contrast);
   saturation_->setValue(adjustments.saturation);
-  gamma_->setValue(static_cast<int>(std::lround(adjustments.gamma * kGammaSteps)));
+  gamma_->setValue(GammaPosition(adjustments.gamma));
   gamma_value_->setText(QString::number(adjustments.gamma, 'f', 2));
   normalize_->setChecked(adjustments.normalize);
   syncing_ = was_syncing;
@@ -201,13 +203,23 @@ void PictureDialog::ApplyCrop() {
   Sync();
 }
 
-void PictureDialog::ApplyAdjustments() {
+double PictureDialog::GammaAt(int position) {
+  return std::pow(kGammaMax, static_cast<double>(position) / kGammaSteps);
+}
+
+int PictureDialog::GammaPosition(double gamma) {
+  return static_cast<int>(std::lround(std::log(gamma) / std::log(kGammaMax) * kGammaSteps));
+}
+
+void PictureDialog::ApplyAdjustments(bool gamma_moved) {
   if (syncing_) return;
-  Adjustments adjustments;
+  // The gamma is taken from its slider only when that moved: a gamma the slider cannot show
+  // exactly is kept while the other controls move.
+  Adjustments adjustments = state_.settings().adjustments;
   adjustments.brightness = brightness_->value();
   adjustments.contrast = contrast_->value();
   adjustments.saturation = saturation_->value();
-  adjustments.gamma = static_cast<double>(gamma_->value()) / kGammaSteps;
+  if (gamma_moved) adjustments.gamma = GammaAt(gamma_->value());
   adjustments.normalize = normalize_->isChecked();
   gamma_value_->setText(QString::number(adjustments.gamma, 'f', 2));
   state_.SetAdjustments(adjustments);
@@ -215,6 +227,7 @@ void PictureDialog::ApplyAdjustments() {
 
 void PictureDialog::ResetToNeutral() {
   state_.ResetPictureOptions();
+  cropped_size_ = {};  // the crop fields go back to the whole picture too
   Sync();
 }
 

@@ -23,8 +23,12 @@ class PictureDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // The gamma slider counts hundredths.
+  // The gamma slider runs from -kGammaSteps to kGammaSteps on a scale of powers: neutral in
+  // the middle, the least and the most gamma (1/5 and 5) at the ends.
   static constexpr int kGammaSteps = 100;
+  static_assert(kGammaMin * kGammaMax == 1.0);
+  static double GammaAt(int position);
+  static int GammaPosition(double gamma);
 
   PictureDialog(ConversionState& state, QWidget* parent);
 
@@ -49,7 +53,7 @@ class PictureDialog : public QDialog {
   QSlider* AddSlider(const char* name, const QString& caption, int low, int high,
                      QWidget* parent, QFormLayout* form);
   void ApplyCrop();
-  void ApplyAdjustments();
+  void ApplyAdjustments(bool gamma_moved);
   void ResetToNeutral();
 
   ConversionState& state_;

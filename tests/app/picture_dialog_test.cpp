@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <cmath>
 #include <filesystem>
 
 #include "app/colour_swatch.h"
@@ -65,7 +66,10 @@ TEST_F(PictureDialogTest, OpensFromTheImageMenuWithoutBlockingAndShowsTheSetting
   // The crop fields hold the whole picture and cannot leave it.
   EXPECT_EQ(dialog_->crop_field(2)->value(), 400);
   EXPECT_EQ(dialog_->crop_field(3)->maximum(), 200);
-  EXPECT_EQ(dialog_->gamma()->value(), PictureDialog::kGammaSteps);
+  // Neutral gamma sits in the middle of its slider; the ends are the least and the most.
+  EXPECT_EQ(dialog_->gamma()->value(), 0);
+  EXPECT_DOUBLE_EQ(PictureDialog::GammaAt(-PictureDialog::kGammaSteps), kGammaMin);
+  EXPECT_DOUBLE_EQ(PictureDialog::GammaAt(PictureDialog::kGammaSteps), kGammaMax);
   // Shown again, it is the same dialog.
   window_.picture_options_action()->trigger();
   EXPECT_EQ(window_.picture_dialog(), dialog_);
@@ -83,8 +87,10 @@ TEST_F(PictureDialogTest, EveryControlUpdatesThePreviewLive) {
        [](const ConversionSettings& s) { return s.adjustments.contrast == -30; }},
       {"saturation", [](PictureDialog& d) { d.saturation()->setValue(-100); },
        [](const ConversionSettings& s) { return s.adjustments.saturation == -100; }},
-      {"gamma", [](PictureDialog& d) { d.gamma()->setValue(250); },
-       [](const ConversionSettings& s) { return s.adjustments.gamma == 2.5; }},
+      {"gamma", [](PictureDialog& d) { d.gamma()->setValue(50); },
+       [](const ConversionSettings& s) {
+         return std::abs(s.adjustments.gamma - std::sqrt(5.0)) < 1e-12;
+       }},
       {"normalize", [](PictureDialog& d) { d.normalize()->setChecked(true); },
        [](const ConversionSettings& s) { return s.adjustments.normalize; }},
       {"fit",
@@ -113,11 +119,22 @@ TEST_F(PictureDialogTest, EveryControlUpdatesThePreviewLive) {
     // The controls show the neutral values again.
     EXPECT_EQ(dialog_->brightness()->value(), 0);
     EXPECT_FALSE(dialog_->crop_box()->isChecked());
+    EXPECT_EQ(dialog_->crop_field(0)->value(), 0);
+    EXPECT_FALSE(dialog_->border_slot()->isEnabled());
   }
 }
 
+TEST_F(PictureDialogTest, AGammaTheSliderCannotShowIsKeptWhileOtherControlsMove) {
+  window_.state().SetAdjustments({.gamma = 2.2});
+  EXPECT_EQ(dialog_->gamma()->value(), PictureDialog::GammaPosition(2.2));
+  dialog_->contrast()->setValue(25);
+  EXPECT_EQ(settings().adjustments, (Adjustments{.contrast = 25, .gamma = 2.2}));
+}
+
 TEST_F(PictureDialogTest, TheBorderAndTheScreenShapeOfAFit) {
+  EXPECT_FALSE(dialog_->border_slot()->isEnabled());
   dialog_->fit_list()->setCurrentIndex(dialog_->fit_list()->findData(1));
+  ASSERT_TRUE(dialog_->border_slot()->isEnabled());
   dialog_->border_slot()->setValue(4);
   EXPECT_EQ(settings().geometry.border, 4);
   const Colour blue = settings().palette_row()[4];
