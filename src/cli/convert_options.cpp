@@ -107,6 +107,15 @@ std::string NamesOf(const Table& table) {
   return Alternatives(names);
 }
 
+// The entry of a table of named choices with that name; none when no entry has it.
+template <typename Table>
+const typename Table::value_type* FindNamed(const Table& table, const std::string& name) {
+  for (const auto& entry : table) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
 std::string ModeNumbers() {
   std::vector<int> numbers;
   for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
@@ -189,13 +198,9 @@ const std::vector<OptionSpec>& OptionTable() {
        "stretch (default: the picture over the whole screen), fit (all of it, its shape kept, "
        "inside a border) or fill (the whole screen, its shape kept, the overflow cut off)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
-         for (const FitEntry& fit : FitTable) {
-           if (value == fit.name) {
-             o.settings.geometry.fit = fit.fit;
-             return "";
-           }
-         }
-         return "--fit must be " + NamesOf(FitTable) + ", not '" + value + "'";
+         const FitEntry* fit = FindNamed(FitTable, value);
+         if (fit) o.settings.geometry.fit = fit->fit;
+         return fit ? "" : "--fit must be " + NamesOf(FitTable) + ", not '" + value + "'";
        }},
       {"--border", "N", "the palette slot that fills the border a fit leaves (default 0)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
@@ -210,14 +215,10 @@ const std::vector<OptionSpec>& OptionTable() {
        "the shape of the screen a fit or fill keeps the picture's shape on: 640x512 (default: "
        "each pixel of a mode W wide is 640/W by 2 square units) or 4:3 (a television)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
-         for (const DisplayAspectEntry& aspect : DisplayAspectTable) {
-           if (value == aspect.name) {
-             o.settings.geometry.display_aspect = aspect.aspect;
-             return "";
-           }
-         }
-         return "--display-aspect must be " + NamesOf(DisplayAspectTable) + ", not '" + value +
-                "'";
+         const DisplayAspectEntry* aspect = FindNamed(DisplayAspectTable, value);
+         if (aspect) o.settings.geometry.display_aspect = aspect->aspect;
+         return aspect ? "" : "--display-aspect must be " + NamesOf(DisplayAspectTable) +
+                                  ", not '" + value + "'";
        }},
       {"--crop", "X,Y,W,H",
        "use only the W x H pixels of the picture from column X and row Y (counted from 0 at "
