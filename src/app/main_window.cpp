@@ -280,7 +280,7 @@ void MainWindow::FlushStrengthRemap() {
 }
 
 void MainWindow::ShowPictureOptions() {
-  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this);
+  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this, source_image_);
   picture_dialog_->Sync();
   picture_dialog_->show();
   picture_dialog_->raise();

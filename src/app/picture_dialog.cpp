@@ -9,11 +9,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,8 +31,8 @@ const char* const kCropCaptions[] = {"X:", "Y:", "Width:", "Height:"};
 
 }  // namespace
 
-PictureDialog::PictureDialog(ConversionState& state, QWidget* parent)
-    : QDialog(parent), state_(state) {
+PictureDialog::PictureDialog(ConversionState& state, QWidget* parent, QLabel* source_display)
+    : QDialog(parent), state_(state), source_display_(source_display) {
   setObjectName("pictureDialog");
   setWindowTitle("Picture Options");
   auto* layout = new QVBoxLayout(this);
@@ -125,7 +128,71 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent)
   }
   connect(gamma_, &QSlider::valueChanged, this, [this] { ApplyAdjustments(true); });
   connect(normalize_, &QCheckBox::toggled, this, [this] { ApplyAdjustments(false); });
+  if (source_display_) {
+    source_display_->installEventFilter(this);
+    drag_band_ = new QRubberBand(QRubberBand::Rectangle, source_display_);
+  }
   Sync();
+}
+
+std::optional<PixelRect> PictureDialog::PictureUnder(QRect view_rect) const {
+  const RasterImage* picture = state_.picture();
+  if (!picture) return std::nullopt;
+  const PixelRect& shown = state_.view_area();
+  view_rect = view_rect.intersected(QRect(shown.x, shown.y, shown.width, shown.height));
+  if (view_rect.width() < 2 || view_rect.height() < 2) return std::nullopt;
+  // The view's picture area shows the placement's source region, spread evenly.
+  const PictureRegion source =
+      PlaceOnGrids({picture->width(), picture->height()}, state_.settings()).working.source;
+  const auto across = [&](int x) { return source.x + (x - shown.x) * source.width / shown.width; };
+  const auto down = [&](int y) { return source.y + (y - shown.y) * source.height / shown.height; };
+  const int left = std::clamp(static_cast<int>(std::floor(across(view_rect.left()))), 0,
+                              picture->width() - 1);
+  const int top = std::clamp(static_cast<int>(std::floor(down(view_rect.top()))), 0,
+                             picture->height() - 1);
+  const int right = std::clamp(static_cast<int>(std::ceil(across(view_rect.right() + 1))),
+                               left + 1, picture->width());
+  const int bottom = std::clamp(static_cast<int>(std::ceil(down(view_rect.bottom() + 1))),
+                                top + 1, picture->height());
+  return PixelRect{left, top, right - left, bottom - top};
+}
+
+bool PictureDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != source_display_ || !isVisible() || !state_.picture()) {
+    return QDialog::eventFilter(watched, event);
+  }
+  const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return QDialog::eventFilter(watched, event);
+  // In the view's pixels: the image sits at the top left inside the display's edge.
+  const QPoint at = mouse->position().toPoint() - source_display_->contentsRect().topLeft();
+  const QRect dragged = QRect(drag_start_, at).normalized();
+  const QPoint edge = source_display_->contentsRect().topLeft();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton) break;
+      dragging_ = true;
+      drag_start_ = at;
+      drag_band_->setGeometry(QRect(edge + at, QSize()));
+      drag_band_->show();
+      return true;
+    case QEvent::MouseMove:
+      if (!dragging_) break;
+      drag_band_->setGeometry(dragged.translated(edge));
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!dragging_ || mouse->button() != Qt::LeftButton) break;
+      dragging_ = false;
+      drag_band_->hide();
+      // A click without a drag crops nothing.
+      if (const std::optional<PixelRect> crop = PictureUnder(dragged)) {
+        state_.SetCrop(crop);
+        Sync();
+      }
+      return true;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QSlider* PictureDialog::AddSlider(const char* name, const QString& caption, int low, int high,

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <optional>
 #include <utility>
 
 #include "app/conversion_state.h"
@@ -12,6 +15,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
+class QRubberBand;
 class QSlider;
 class QSpinBox;
 
@@ -30,7 +34,9 @@ class PictureDialog : public QDialog {
   static double GammaAt(int position);
   static int GammaPosition(double gamma);
 
-  PictureDialog(ConversionState& state, QWidget* parent);
+  // While the dialog is shown, a drag with the left button across `source_display` (the
+  // window's source view, which may be none) crops the picture to what it covers.
+  PictureDialog(ConversionState& state, QWidget* parent, QLabel* source_display = nullptr);
 
   // Shows the state's settings, the picture's size and the border's colour in the controls
   // without applying anything back. Safe to call from inside a state operation.
@@ -49,12 +55,17 @@ class PictureDialog : public QDialog {
   QCheckBox* normalize() const { return normalize_; }
   QPushButton* reset_button() const { return reset_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QSlider* AddSlider(const char* name, const QString& caption, int low, int high,
                      QWidget* parent, QFormLayout* form);
   void ApplyCrop();
   void ApplyAdjustments(bool gamma_moved);
   void ResetToNeutral();
+  // The part of the picture under a rectangle of the source view, in the picture's pixels.
+  std::optional<PixelRect> PictureUnder(QRect view_rect) const;
 
   ConversionState& state_;
   QComboBox* fit_ = nullptr;
@@ -70,6 +81,10 @@ class PictureDialog : public QDialog {
   QLabel* gamma_value_ = nullptr;
   QCheckBox* normalize_ = nullptr;
   QPushButton* reset_ = nullptr;
+  QLabel* source_display_ = nullptr;
+  QRubberBand* drag_band_ = nullptr;
+  QPoint drag_start_;
+  bool dragging_ = false;
   bool syncing_ = false;  // controls set from the state apply nothing back
   std::pair<int, int> cropped_size_;  // the picture size the crop fields were set for
 };

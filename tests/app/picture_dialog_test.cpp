@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 
@@ -129,6 +130,32 @@ TEST_F(PictureDialogTest, AGammaTheSliderCannotShowIsKeptWhileOtherControlsMove)
   EXPECT_EQ(dialog_->gamma()->value(), PictureDialog::GammaPosition(2.2));
   dialog_->contrast()->setValue(25);
   EXPECT_EQ(settings().adjustments, (Adjustments{.contrast = 25, .gamma = 2.2}));
+}
+
+TEST_F(PictureDialogTest, ADragOnTheSourceViewCropsToWhatItCovers) {
+  auto* display = window_.findChild<QLabel*>("sourceImage");
+  const QPoint edge = display->contentsRect().topLeft();
+  const auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(display, Qt::LeftButton, {}, edge + from);
+    QTest::mouseMove(display, edge + (from + to) / 2);
+    QTest::mouseMove(display, edge + to);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, edge + to);
+  };
+  // The 400 x 200 picture stretched over the 320 x 256 view: 1.25 by 0.78125 pixels a view
+  // pixel.
+  drag({80, 64}, {239, 191});
+  EXPECT_EQ(settings().geometry.crop, (PixelRect{100, 50, 200, 100}));
+  EXPECT_TRUE(dialog_->crop_box()->isChecked());
+  EXPECT_EQ(dialog_->crop_field(2)->value(), 200);
+  // Dragged again, the crop is of what the view now shows, and a drag from right to left is
+  // the same rectangle.
+  drag({319, 255}, {160, 0});
+  EXPECT_EQ(settings().geometry.crop, (PixelRect{200, 50, 100, 100}));
+  // A click crops nothing; nor does anything once the dialog is closed.
+  drag({10, 10}, {10, 10});
+  dialog_->close();
+  drag({0, 0}, {100, 100});
+  EXPECT_EQ(settings().geometry.crop, (PixelRect{200, 50, 100, 100}));
 }
 
 TEST_F(PictureDialogTest, TheBorderAndTheScreenShapeOfAFit) {
