@@ -16,10 +16,11 @@ namespace zarbex {
 ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
-  // The stages that scale or adjust the picture need one: without it nothing runs, the
-  // settings alone having changed.
-  if (first <= Stage::kAdjust && !picture_) return;
   if (first <= Stage::kWorking) {
+    if (!picture_) {
+      view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+      return;
+    }
     const bool with_view = first <= Stage::kView;
     ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
     if (with_view) {
@@ -30,8 +31,12 @@ void ConversionState::RunFrom(Stage first) {
     working_area_ = scaled.working_area;
     border_shown_ = settings_.border_colour();
   }
-  // A new working copy alone leaves the source view as it is.
-  if (first <= Stage::kAdjust) Adjust(first != Stage::kWorking);
+  if (first <= Stage::kAdjust) {
+    // Without a picture there is nothing to adjust, and the swatches do not depend on it.
+    if (!picture_) return;
+    // A new working copy alone leaves the source view as it is.
+    Adjust(first != Stage::kWorking);
+  }
   RefreshPreview();
 }
 
@@ -85,14 +90,15 @@ void ConversionState::RefreshPreview() {
   preview_ = std::move(preview);
 }
 
-void ConversionState::OpenPicture(const std::string& path) {
+bool ConversionState::OpenPicture(const std::string& path) {
   std::string why;
   auto picture = LoadPicture(path, {}, &why);
   if (!picture) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
-    return;
+    return false;
   }
   TakePicture(std::move(picture), FileNamePart(path), path);
+  return true;
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
@@ -220,8 +226,8 @@ void ConversionState::ResetCurrentPalette() {
   RunFrom(Stage::kRemap);
 }
 
-void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+bool ConversionState::SaveScreen(const SavePathRequester& ask_path) {
+  return SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {

@@ -29,8 +29,9 @@ class ConversionState {
 
   bool HasPicture() const { return picture_ != nullptr; }
 
-  // A picture that cannot be loaded is reported and leaves the state exactly as it was.
-  void OpenPicture(const std::string& path);
+  // A picture that cannot be loaded is reported and leaves the state exactly as it was; the
+  // result says whether the picture was loaded.
+  bool OpenPicture(const std::string& path);
   // Takes a picture that did not come from a picture file as the source picture, captioned
   // with name, as if it had been opened. None changes nothing. The file it was read from, if
   // any, is never saved over.
@@ -60,8 +61,9 @@ class ConversionState {
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
   // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
-  // save replaces the file of the picture it was made from.
-  void SaveScreen(const SavePathRequester& ask_path);
+  // save replaces the file of the picture it was made from. Whether the screen and its
+  // catalogue file were written.
+  bool SaveScreen(const SavePathRequester& ask_path);
   // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
   bool SaveDiscImage(const SavePathRequester& ask_path);
   // Remaps the working copy at the view's strength and shows the preview.
@@ -85,7 +87,8 @@ class ConversionState {
   const RasterImage* preview() const { return preview_.get(); }
 
  private:
-  // Reruns the stages from `first` on.
+  // Reruns the stages from `first` on. The stages that scale or adjust the picture need one:
+  // without it nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
   // The adjust stage: the source view (when `with_view`) and the working copy from their
   // scaled copies.

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/colour_swatch.h"
+#include "app/picture_display.h"
 #include "convert/pipeline.h"
 
 namespace zarbex {
@@ -31,7 +32,8 @@ const char* const kCropCaptions[] = {"X:", "Y:", "Width:", "Height:"};
 
 }  // namespace
 
-PictureDialog::PictureDialog(ConversionState& state, QWidget* parent, QLabel* source_display)
+PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
+                             PictureDisplay* source_display)
     : QDialog(parent), state_(state), source_display_(source_display) {
   setObjectName("pictureDialog");
   setWindowTitle("Picture Options");
@@ -157,27 +159,37 @@ std::optional<PixelRect> PictureDialog::PictureUnder(QRect view_rect) const {
   return PixelRect{left, top, right - left, bottom - top};
 }
 
+QPoint PictureDialog::ViewPixelAt(QPointF at) const {
+  // The view is shown at the top left inside the display's edge, each of its pixels a block.
+  const QSize shown = source_display_->shown_size();
+  const QPointF inside = at - source_display_->contentsRect().topLeft();
+  const double across = shown.width() > 0 ? static_cast<double>(kViewWidth) / shown.width() : 1;
+  const double down = shown.height() > 0 ? static_cast<double>(kViewHeight) / shown.height() : 1;
+  return {static_cast<int>(std::floor(inside.x() * across)),
+          static_cast<int>(std::floor(inside.y() * down))};
+}
+
 bool PictureDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched != source_display_ || !isVisible() || !state_.picture()) {
     return QDialog::eventFilter(watched, event);
   }
   const auto* mouse = dynamic_cast<QMouseEvent*>(event);
   if (!mouse) return QDialog::eventFilter(watched, event);
-  // In the view's pixels: the image sits at the top left inside the display's edge.
-  const QPoint at = mouse->position().toPoint() - source_display_->contentsRect().topLeft();
+  const QPoint at = ViewPixelAt(mouse->position());
   const QRect dragged = QRect(drag_start_, at).normalized();
-  const QPoint edge = source_display_->contentsRect().topLeft();
+  const QPoint pointer = mouse->position().toPoint();
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton) break;
       dragging_ = true;
       drag_start_ = at;
-      drag_band_->setGeometry(QRect(edge + at, QSize()));
+      band_start_ = pointer;
+      drag_band_->setGeometry(QRect(pointer, QSize()));
       drag_band_->show();
       return true;
     case QEvent::MouseMove:
       if (!dragging_) break;
-      drag_band_->setGeometry(dragged.translated(edge));
+      drag_band_->setGeometry(QRect(band_start_, pointer).normalized());
       return true;
     case QEvent::MouseButtonRelease:
       if (!dragging_ || mouse->button() != Qt::LeftButton) break;

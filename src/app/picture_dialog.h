@@ -22,6 +22,7 @@ class QSpinBox;
 namespace zarbex {
 
 class ColourSwatch;
+class PictureDisplay;
 
 class PictureDialog : public QDialog {
   Q_OBJECT
@@ -36,7 +37,8 @@ class PictureDialog : public QDialog {
 
   // While the dialog is shown, a drag with the left button across `source_display` (the
   // window's source view, which may be none) crops the picture to what it covers.
-  PictureDialog(ConversionState& state, QWidget* parent, QLabel* source_display = nullptr);
+  PictureDialog(ConversionState& state, QWidget* parent,
+                PictureDisplay* source_display = nullptr);
 
   // Shows the state's settings, the picture's size and the border's colour in the controls
   // without applying anything back. Safe to call from inside a state operation.
@@ -66,6 +68,8 @@ class PictureDialog : public QDialog {
   void ResetToNeutral();
   // The part of the picture under a rectangle of the source view, in the picture's pixels.
   std::optional<PixelRect> PictureUnder(QRect view_rect) const;
+  // The source view's pixel under a point of its display.
+  QPoint ViewPixelAt(QPointF at) const;
 
   ConversionState& state_;
   QComboBox* fit_ = nullptr;
@@ -81,9 +85,10 @@ class PictureDialog : public QDialog {
   QLabel* gamma_value_ = nullptr;
   QCheckBox* normalize_ = nullptr;
   QPushButton* reset_ = nullptr;
-  QLabel* source_display_ = nullptr;
+  PictureDisplay* source_display_ = nullptr;
   QRubberBand* drag_band_ = nullptr;
-  QPoint drag_start_;
+  QPoint drag_start_;  // in the view's pixels
+  QPoint band_start_;  // in the display's
   bool dragging_ = false;
   bool syncing_ = false;  // controls set from the state apply nothing back
   std::pair<int, int> cropped_size_;  // the picture size the crop fields were set for

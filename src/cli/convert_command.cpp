@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "cli/convert_options.h"
@@ -13,6 +14,7 @@
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
 #include "convert/pipeline.h"
+#include "convert/quality_score.h"
 #include "convert/screen_encoder.h"
 #include "convert/slideshow_disc.h"
 #include "convert/system_reason.h"
@@ -59,6 +61,7 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
 struct Converted {
   std::unique_ptr<RasterImage> remapped;
   ConversionSettings settings;  // with the palette --auto-palette chose for this picture
+  double score = 0;             // worked out when --score asks for it
 };
 
 // One picture through the stages; none after a failure, which is printed.
@@ -92,12 +95,24 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     errors.PrintTo(err);
     return std::nullopt;
   }
-  return Converted{std::move(remapped), settings};
+  const double score = options.print_score ? QualityScore(*picture, *remapped) : 0;
+  return Converted{std::move(remapped), settings, score};
 }
 
 std::string PaletteLine(const ConversionSettings& settings) {
   const PaletteTable::Row& row = settings.palette_row();
   return PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) + '\n';
+}
+
+// What --print-palette and --score ask to be told of a picture.
+std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
+  std::string lines = options.print_palette ? PaletteLine(converted.settings) : "";
+  if (options.print_score) {
+    char score[32];
+    std::snprintf(score, sizeof score, "score: %.3f\n", converted.score);
+    lines += score;
+  }
+  return lines;
 }
 
 // Every picture is converted on its own, with its own automatic palette when asked, before the
@@ -108,7 +123,7 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   contents.slide_seconds = options.slide_seconds;
   contents.title = DiscTitleFor(options.disc_path);
   contents.double_sided = options.double_sided;
-  std::string palettes;
+  std::string reports;  // each picture's, printed once the disc is written
   for (const std::string& input : options.inputs) {
     std::optional<Converted> converted = ConvertPicture(input, options, errors, err);
     if (!converted) return 1;
@@ -121,16 +136,14 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
     }
     contents.pictures.push_back(
         {settings.mode, std::move(*screen), PhysicalColoursFor(settings.palette, settings.mode)});
-    palettes += PaletteLine(settings);
+    reports += ReportLines(*converted, options);
   }
   if (!WriteSlideshowDisc(contents, options.disc_path)) {
     errors.PrintTo(err);
     return 1;
   }
-  if (options.print_palette) {
-    out << palettes;
-    if (!Flushed(out, err)) return 1;
-  }
+  out << reports;
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 
@@ -194,10 +207,8 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
       return 1;
     }
   }
-  if (options.print_palette) {
-    out << PaletteLine(settings);
-    if (!Flushed(out, err)) return 1;
-  }
+  out << ReportLines(*converted, options);
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 

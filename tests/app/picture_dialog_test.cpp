@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/main_window.h"
+#include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
@@ -24,9 +26,16 @@
 namespace zarbex {
 namespace {
 
-QImage Shown(const QLabel* display) {
-  return display->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Shown(const PictureDisplay* display) { return display->image(); }
+
+// Nothing an earlier run remembered reaches the window: made before it.
+struct NothingRemembered {
+  NothingRemembered() {
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+  }
+};
 
 class PictureDialogTest : public ::testing::Test {
  protected:
@@ -49,10 +58,11 @@ class PictureDialogTest : public ::testing::Test {
   void TearDown() override { EXPECT_TRUE(TakeReportedErrors().empty()); }
 
   const ConversionSettings& settings() { return window_.state().settings(); }
-  QImage Preview() { return Shown(window_.findChild<QLabel*>("previewImage")); }
-  QImage Source() { return Shown(window_.findChild<QLabel*>("sourceImage")); }
+  QImage Preview() { return Shown(window_.findChild<PictureDisplay*>("previewImage")); }
+  QImage Source() { return Shown(window_.findChild<PictureDisplay*>("sourceImage")); }
 
   testing_support::TempDir temp_;
+  NothingRemembered nothing_remembered_;
   MainWindow window_;
   PictureDialog* dialog_ = nullptr;
 };
@@ -133,7 +143,7 @@ TEST_F(PictureDialogTest, AGammaTheSliderCannotShowIsKeptWhileOtherControlsMove)
 }
 
 TEST_F(PictureDialogTest, ADragOnTheSourceViewCropsToWhatItCovers) {
-  auto* display = window_.findChild<QLabel*>("sourceImage");
+  auto* display = window_.findChild<PictureDisplay*>("sourceImage");
   const QPoint edge = display->contentsRect().topLeft();
   const auto drag = [&](QPoint from, QPoint to) {
     QTest::mousePress(display, Qt::LeftButton, {}, edge + from);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "convert/dfs_reader.h"
 #include "convert/dither_kernels.h"
 #include "convert/pipeline.h"
+#include "convert/quality_score.h"
 #include "convert/remap_image.h"
 #include "convert/screen_decoder.h"
 #include "convert/screen_encoder.h"
@@ -108,6 +110,20 @@ TEST_F(ConvertCommandTest, AutoPaletteMatchesTheButton) {
   EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
 }
 
+TEST_F(ConvertCommandTest, ScoreIsPrintedAfterThePalette) {
+  const std::string output = (dir_ / "scored.scr").string();
+  ASSERT_EQ(Run({input_, output, "--mode", "2", "--dither", "floyd-steinberg", "--score",
+                 "--print-palette"}),
+            0)
+      << err_.str();
+  const auto remapped = RemapImage(*ScaledCopy(*picture_, 160, 256, Smooth), 2,
+                                   kDitherFloydSteinberg, 50, DefaultPaletteTable());
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.3f", QualityScore(*picture_, *remapped));
+  EXPECT_EQ(out_.str(), "black,red,green,yellow,blue,magenta,cyan,white\nscore: " +
+                            std::string(expected) + "\n");
+}
+
 // Every method of the table is reachable by its name, with the scan order and the colour
 // matching, and the perceptual matching chooses the automatic palette too.
 TEST_F(ConvertCommandTest, EveryMethodScanAndMatchReachTheEngine) {
@@ -159,6 +175,7 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--preview=" + output + ".inf"},
       {input_, "--disc", output + ".ssd", "--preview", output + ".ssd"},
       {input_, output, "--raw-scaling=yes"},
+      {input_, output, "--score=1"},
       {input_, output, "--serpentine=yes"},
       {input_, output, "--colour-match", "lab"},
       {input_, output, "--max-pixels", "0"},
@@ -229,28 +246,47 @@ TEST_F(ConvertCommandTest, NeutralPictureOptionsWriteTodaysBytes) {
 TEST_F(ConvertCommandTest, PictureOptionsReachTheStages) {
   const struct {
     std::vector<std::string> options;
-    ConversionSettings settings;
+    void (*expected)(ConversionSettings&);  // the settings they stand for
   } cases[] = {
       {{"--fit", "fit", "--border", "3", "--mode", "1"},
-       {.mode = 1, .geometry = {.fit = Fit::kFit, .border = 3}}},
+       [](ConversionSettings& s) {
+         s.mode = 1;
+         s.geometry.fit = Fit::kFit;
+         s.geometry.border = 3;
+       }},
       {{"--fit=fill", "--display-aspect", "4:3", "--mode", "8"},
-       {.mode = 8, .geometry = {.fit = Fit::kFill, .display_aspect = DisplayAspect::k4x3}}},
+       [](ConversionSettings& s) {
+         s.mode = 8;
+         s.geometry.fit = Fit::kFill;
+         s.geometry.display_aspect = DisplayAspect::k4x3;
+       }},
       {{"--crop", "10,5,60,40", "--fit", "fit", "--mode", "5"},
-       {.mode = 5, .geometry = {.fit = Fit::kFit, .crop = PixelRect{10, 5, 60, 40}}}},
+       [](ConversionSettings& s) {
+         s.mode = 5;
+         s.geometry.fit = Fit::kFit;
+         s.geometry.crop = PixelRect{10, 5, 60, 40};
+       }},
       {{"--brightness", "-20", "--contrast", "30", "--saturation=-100", "--gamma", "2.2"},
-       {.adjustments = {.brightness = -20, .contrast = 30, .saturation = -100, .gamma = 2.2}}},
-      {{"--normalize", "--mode", "0"}, {.mode = 0, .adjustments = {.normalize = true}}},
+       [](ConversionSettings& s) {
+         s.adjustments = {.brightness = -20, .contrast = 30, .saturation = -100, .gamma = 2.2};
+       }},
+      {{"--normalize", "--mode", "0"},
+       [](ConversionSettings& s) {
+         s.mode = 0;
+         s.adjustments.normalize = true;
+       }},
   };
   for (const auto& c : cases) {
     const std::string output = (dir_ / "options.scr").string();
     std::vector<std::string> arguments = {input_, output};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     ASSERT_EQ(Run(arguments), 0) << err_.str();
-    ScaledPicture scaled = ScalePicture(*picture_, c.settings, false);
-    AdjustPicture(scaled, *picture_, c.settings);
-    const auto remapped = RemapWorking(*scaled.working, scaled.working_area, c.settings);
-    EXPECT_EQ(ReadBytes(output),
-              *EncodeBBCScreen(*remapped, c.settings.mode, c.settings.palette))
+    ConversionSettings settings;
+    c.expected(settings);
+    ScaledPicture scaled = ScalePicture(*picture_, settings, false);
+    AdjustPicture(scaled, *picture_, settings);
+    const auto remapped = RemapWorking(*scaled.working, scaled.working_area, settings);
+    EXPECT_EQ(ReadBytes(output), *EncodeBBCScreen(*remapped, settings.mode, settings.palette))
         << c.options.front();
   }
   // The border of a fit is the slot's colour: read back, the top rows of a wide picture are
