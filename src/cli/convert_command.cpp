@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -64,6 +65,17 @@ struct Converted {
   double score = 0;             // worked out when --score asks for it
 };
 
+// How far the result is from the picture as the settings place and adjust it on the display.
+double ScoreOf(const RasterImage& picture, const ConversionSettings& settings,
+               const RasterImage& result) {
+  if (settings.geometry.neutral() && settings.adjustments.neutral()) {
+    return QualityScore(picture, result);
+  }
+  const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
+  const auto meant = PlacedPicture(picture, settings, display.width, display.height);
+  return meant ? QualityScore(*meant, result) : std::nan("");
+}
+
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
@@ -95,7 +107,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     errors.PrintTo(err);
     return std::nullopt;
   }
-  const double score = options.print_score ? QualityScore(*picture, *remapped) : 0;
+  const double score = options.print_score ? ScoreOf(*picture, settings, *remapped) : 0;
   return Converted{std::move(remapped), settings, score};
 }
 

@@ -45,10 +45,10 @@ PixelRect PixelsUnder(const PictureRegion& region, const RasterImage& image) {
 }
 
 // The part placed on a grid of its own size, the rest border; none when that cannot be made.
-std::unique_ptr<RasterImage> OnGrid(std::unique_ptr<RasterImage> part, int width,
+std::unique_ptr<RasterImage> OnGrid(std::unique_ptr<RasterImage> part, int width, int height,
                                     const PixelRect& area, Colour border) {
-  if (!part || (area.width == width && area.height == kViewHeight)) return part;
-  auto grid = CreateBlankImage(width, kViewHeight);
+  if (!part || (area.width == width && area.height == height)) return part;
+  auto grid = CreateBlankImage(width, height);
   if (!grid) return nullptr;
   FillOutside(*grid, area, border);
   PasteImage(*grid, *part, area.x, area.y);
@@ -101,12 +101,13 @@ ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings&
   if (!with_view) {
     const int width = area.width;
     auto copies = ScaledRegionCopies(picture, source, std::span(&width, 1), area.height, scaling);
-    return {nullptr, OnGrid(std::move(copies[0]), mode_width, area, border), whole_view, area};
+    return {nullptr, OnGrid(std::move(copies[0]), mode_width, kViewHeight, area, border), whole_view, area};
   }
   const int widths[] = {placement.view_area.width, area.width};
   auto copies = ScaledRegionCopies(picture, source, widths, area.height, scaling);
-  return {OnGrid(std::move(copies[0]), kViewWidth, placement.view_area, border),
-          OnGrid(std::move(copies[1]), mode_width, area, border), placement.view_area, area};
+  return {OnGrid(std::move(copies[0]), kViewWidth, kViewHeight, placement.view_area, border),
+          OnGrid(std::move(copies[1]), mode_width, kViewHeight, area, border),
+          placement.view_area, area};
 }
 
 Levels PictureLevels(const RasterImage& picture, const ConversionSettings& settings,
@@ -134,6 +135,26 @@ void AdjustPicture(ScaledPicture& scaled, const RasterImage& picture,
       adjustments.normalize ? PictureLevels(picture, settings, true_size) : Levels{};
   if (scaled.view) AdjustImage(*scaled.view, scaled.view_area, adjustments, levels);
   if (scaled.working) AdjustImage(*scaled.working, scaled.working_area, adjustments, levels);
+}
+
+std::unique_ptr<RasterImage> PlacedPicture(const RasterImage& picture,
+                                           const ConversionSettings& settings, int width,
+                                           int height, PictureSize true_size) {
+  const PictureSize size = SizeOf(picture, true_size);
+  const Placement placement =
+      PlacePicture(size.width, size.height, settings.geometry, width, height);
+  const PixelRect& area = placement.area;
+  // Smooth whatever the settings say: this is the picture as meant, not as converted.
+  auto part = std::move(ScaledRegionCopies(picture, OnDecoded(placement.source, size, picture),
+                                           std::span(&area.width, 1), area.height, Smooth)[0]);
+  if (!part) return nullptr;
+  const Adjustments& adjustments = settings.adjustments;
+  if (!adjustments.neutral()) {
+    const Levels levels =
+        adjustments.normalize ? PictureLevels(picture, settings, true_size) : Levels{};
+    AdjustImage(*part, {0, 0, area.width, area.height}, adjustments, levels);
+  }
+  return OnGrid(std::move(part), width, height, area, settings.border_colour());
 }
 
 void AutoPaletteOfView(const RasterImage& view, const PixelRect& area, int method,

@@ -69,6 +69,13 @@ std::unique_ptr<RasterImage> AdjustedCopy(const RasterImage& scaled, const Pixel
 void AdjustPicture(ScaledPicture& scaled, const RasterImage& picture,
                    const ConversionSettings& settings, PictureSize true_size = {});
 
+// The picture as the settings place and adjust it, smoothly scaled over a grid of width by
+// height covering the display: what a result made with the settings is meant to look like.
+// None when it cannot be made.
+std::unique_ptr<RasterImage> PlacedPicture(const RasterImage& picture,
+                                           const ConversionSettings& settings, int width,
+                                           int height, PictureSize true_size = {});
+
 // Chooses the settings' palette from the picture area of the source view, the border left out.
 void AutoPaletteOfView(const RasterImage& view, const PixelRect& area, int method,
                        ConversionSettings& settings);

@@ -301,6 +301,26 @@ TEST_F(ConvertCommandTest, PictureOptionsReachTheStages) {
   }
 }
 
+TEST_F(ConvertCommandTest, TheScoreMeasuresAgainstThePictureAsPlaced) {
+  // A red picture fitted with a black border converts exactly: the score is that of a perfect
+  // result, however far the screen is from the picture stretched.
+  auto red = CreateBlankImage(300, 100);
+  for (int k = 0; k < 300 * 100; ++k) red->pixels()[k] = FixedColours[1];
+  const std::string input = testing_support::WritePngFile(dir_, "red.png", *red);
+  const std::string output = (dir_ / "red.scr").string();
+  const auto score = [&](std::vector<std::string> options) {
+    std::vector<std::string> arguments = {input, output, "--score"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(arguments), 0) << err_.str();
+    return std::stod(out_.str().substr(out_.str().find(':') + 1));
+  };
+  EXPECT_LT(score({"--fit", "fit"}), 0.5);
+  const auto screen = DecodeBBCScreen(ReadBytes(output), 2, DefaultPaletteTable());
+  ASSERT_TRUE(screen);
+  EXPECT_GT(QualityScore(*red, *screen), 10);
+  EXPECT_LT(score({}), 0.5);
+}
+
 TEST_F(ConvertCommandTest, ACropThatLeavesThePictureIsRefused) {
   const std::string output = (dir_ / "cropped.scr").string();
   EXPECT_EQ(Run({input_, output, "--crop", "100,0,24,10"}), 1);
