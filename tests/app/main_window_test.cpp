@@ -27,6 +27,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
+#include "app/nothing_remembered.h"
 #include "app/message_boxes.h"
 #include "app/painted_pixels.h"
 #include "app/picture_display.h"
@@ -75,16 +76,6 @@ std::unique_ptr<RasterImage> Gradient(int width, int height) {
 }
 
 QImage Shown(const PictureDisplay* display) { return display->image(); }
-
-// Every test starts as a first start does, with nothing remembered. A member made before the
-// window, so the window never sees an earlier test's settings.
-struct NothingRemembered {
-  NothingRemembered() {
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-  }
-};
 
 class MainWindowTest : public ::testing::Test {
  protected:

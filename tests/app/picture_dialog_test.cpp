@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -16,6 +15,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/main_window.h"
+#include "app/nothing_remembered.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "imaging/decoder_registry.h"
@@ -27,15 +27,6 @@ namespace zarbex {
 namespace {
 
 QImage Shown(const PictureDisplay* display) { return display->image(); }
-
-// Nothing an earlier run remembered reaches the window: made before it.
-struct NothingRemembered {
-  NothingRemembered() {
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-  }
-};
 
 class PictureDialogTest : public ::testing::Test {
  protected:
