@@ -22,7 +22,7 @@ void ConversionState::RunFrom(Stage first) {
       return;
     }
     const bool with_view = first <= Stage::kView;
-    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
+    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view, picture_size());
     if (with_view) {
       scaled_view_ = std::move(scaled.view);
       view_area_ = scaled.view_area;
@@ -43,7 +43,7 @@ void ConversionState::RunFrom(Stage first) {
 void ConversionState::Adjust(bool with_view) {
   const Adjustments& adjustments = settings_.adjustments;
   if (adjustments.normalize && !levels_ && picture_) {
-    levels_ = PictureLevels(*picture_, settings_);
+    levels_ = PictureLevels(*picture_, settings_, picture_size());
   }
   const Levels levels = levels_.value_or(Levels{});
   if (with_view) {
@@ -106,8 +106,9 @@ void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const st
   if (!picture) return;
   picture_ = std::move(picture);
   levels_.reset();
+  const PictureSize size = picture_size();
   if (settings_.geometry.crop &&
-      !CropProblem(*settings_.geometry.crop, picture_->width(), picture_->height()).empty()) {
+      !CropProblem(*settings_.geometry.crop, size.width, size.height).empty()) {
     settings_.geometry.crop.reset();
   }
   picture_path_ = source_path;
@@ -179,7 +180,8 @@ void ConversionState::SetDisplayAspect(DisplayAspect aspect) {
 void ConversionState::SetCrop(const std::optional<PixelRect>& crop) {
   if (crop == settings_.geometry.crop) return;
   if (crop && picture_) {
-    const std::string problem = CropProblem(*crop, picture_->width(), picture_->height());
+    const PictureSize size = picture_size();
+    const std::string problem = CropProblem(*crop, size.width, size.height);
     if (!problem.empty()) {
       ReportError("Unable to crop the picture in SetCrop().", problem);
       return;
@@ -199,6 +201,11 @@ void ConversionState::SetAdjustments(const Adjustments& adjustments) {
   if (given == settings_.adjustments) return;
   settings_.adjustments = given;
   RunFrom(Stage::kAdjust);
+}
+
+PictureSize ConversionState::picture_size() const {
+  if (!picture_) return {};
+  return {picture_->width(), picture_->height()};
 }
 
 void ConversionState::ResetPictureOptions() {

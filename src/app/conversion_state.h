@@ -78,6 +78,9 @@ class ConversionState {
   // The file of the last picture opened, which the images were made from; empty before one.
   const std::string& picture_path() const { return picture_path_; }
   const RasterImage* picture() const { return picture_.get(); }
+  // The picture's own size, which crops are given in; zero without a picture. The one place
+  // that says how the decoded picture stands to it.
+  PictureSize picture_size() const;
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
   // The part of the source view and of the working copy that shows the picture.

@@ -138,24 +138,23 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
 }
 
 std::optional<PixelRect> PictureDialog::PictureUnder(QRect view_rect) const {
-  const RasterImage* picture = state_.picture();
-  if (!picture) return std::nullopt;
+  if (!state_.picture()) return std::nullopt;
+  const PictureSize picture = state_.picture_size();
   const PixelRect& shown = state_.view_area();
   view_rect = view_rect.intersected(QRect(shown.x, shown.y, shown.width, shown.height));
   if (view_rect.width() < 2 || view_rect.height() < 2) return std::nullopt;
   // The view's picture area shows the placement's source region, spread evenly.
-  const PictureRegion source =
-      PlaceOnGrids({picture->width(), picture->height()}, state_.settings()).working.source;
+  const PictureRegion source = PlaceOnGrids(picture, state_.settings()).working.source;
   const auto across = [&](int x) { return source.x + (x - shown.x) * source.width / shown.width; };
   const auto down = [&](int y) { return source.y + (y - shown.y) * source.height / shown.height; };
   const int left = std::clamp(static_cast<int>(std::floor(across(view_rect.left()))), 0,
-                              picture->width() - 1);
+                              picture.width - 1);
   const int top = std::clamp(static_cast<int>(std::floor(down(view_rect.top()))), 0,
-                             picture->height() - 1);
+                             picture.height - 1);
   const int right = std::clamp(static_cast<int>(std::ceil(across(view_rect.right() + 1))),
-                               left + 1, picture->width());
+                               left + 1, picture.width);
   const int bottom = std::clamp(static_cast<int>(std::ceil(down(view_rect.bottom() + 1))),
-                                top + 1, picture->height());
+                                top + 1, picture.height);
   return PixelRect{left, top, right - left, bottom - top};
 }
 
@@ -238,22 +237,22 @@ void PictureDialog::Sync() {
 
   // The fields are bounded by the picture, so a crop typed into them never leaves it. Without
   // a crop they keep what was typed, until another size of picture comes.
-  const RasterImage* picture = state_.picture();
-  const int width = picture ? picture->width() : 1;
-  const int height = picture ? picture->height() : 1;
+  const bool picture = state_.picture() != nullptr;
+  const int width = picture ? state_.picture_size().width : 1;
+  const int height = picture ? state_.picture_size().height : 1;
   const bool new_size = cropped_size_ != std::pair(width, height);
   cropped_size_ = {width, height};
   const int highs[] = {width - 1, height - 1, width, height};
   for (int k = 0; k < 4; ++k) {
     crop_fields_[k]->setRange(k < 2 ? 0 : 1, highs[k]);
-    crop_fields_[k]->setEnabled(picture != nullptr);
+    crop_fields_[k]->setEnabled(picture);
   }
   if (geometry.crop || new_size) {
     const PixelRect crop = geometry.crop.value_or(PixelRect{0, 0, width, height});
     const int values[] = {crop.x, crop.y, crop.width, crop.height};
     for (int k = 0; k < 4; ++k) crop_fields_[k]->setValue(values[k]);
   }
-  crop_->setEnabled(picture != nullptr);
+  crop_->setEnabled(picture);
   crop_->setChecked(geometry.crop.has_value());
 
   const Adjustments& adjustments = settings.adjustments;
@@ -269,13 +268,13 @@ void PictureDialog::Sync() {
 void PictureDialog::ApplyCrop() {
   if (syncing_) return;
   std::optional<PixelRect> crop;
-  const RasterImage* picture = state_.picture();
-  if (crop_->isChecked() && picture) {
+  if (crop_->isChecked() && state_.picture()) {
+    const PictureSize picture = state_.picture_size();
     PixelRect rect{crop_fields_[0]->value(), crop_fields_[1]->value(), crop_fields_[2]->value(),
                    crop_fields_[3]->value()};
     // A corner moved right or down takes the size in, rather than leaving the picture.
-    rect.width = std::min(rect.width, picture->width() - rect.x);
-    rect.height = std::min(rect.height, picture->height() - rect.y);
+    rect.width = std::min(rect.width, picture.width - rect.x);
+    rect.height = std::min(rect.height, picture.height - rect.y);
     crop = rect;
   }
   state_.SetCrop(crop);
