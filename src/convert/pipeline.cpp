@@ -101,7 +101,8 @@ ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings&
   if (!with_view) {
     const int width = area.width;
     auto copies = ScaledRegionCopies(picture, source, std::span(&width, 1), area.height, scaling);
-    return {nullptr, OnGrid(std::move(copies[0]), mode_width, kViewHeight, area, border), whole_view, area};
+    return {nullptr, OnGrid(std::move(copies[0]), mode_width, kViewHeight, area, border),
+            whole_view, area};
   }
   const int widths[] = {placement.view_area.width, area.width};
   auto copies = ScaledRegionCopies(picture, source, widths, area.height, scaling);
@@ -176,15 +177,11 @@ std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const Pixe
     ReportError("Unable to perform image operations in RemapImage().");
     return nullptr;
   }
-  const auto remapped = RemapWorking(*picture, settings);
+  auto remapped = RemapWorking(*picture, settings);
   if (!remapped) return nullptr;
-  auto result = CreateBlankImage(working.width(), working.height());
-  if (!result) {
-    ReportError("Unable to perform image operations in RemapImage().");
-    return nullptr;
-  }
-  FillOutside(*result, area, settings.border_colour());
-  PasteImage(*result, *remapped, area.x, area.y);
+  auto result = OnGrid(std::move(remapped), working.width(), working.height(), area,
+                       settings.border_colour());
+  if (!result) ReportError("Unable to perform image operations in RemapImage().");
   return result;
 }
 
