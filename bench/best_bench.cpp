@@ -14,6 +14,7 @@ struct Prepared {
   ConversionSettings settings;
   std::unique_ptr<RasterImage> picture;
   std::unique_ptr<RasterImage> working;
+  PixelRect area;
 };
 
 Prepared Prepare(int mode, int method) {
@@ -22,7 +23,9 @@ Prepared Prepare(int mode, int method) {
   prepared.settings.method = method;
   prepared.settings.strength = 100;
   prepared.picture = std::move(MakePictureSet()[0].picture);
-  prepared.working = ScalePicture(*prepared.picture, prepared.settings, false).working;
+  ScaledPicture scaled = ScalePicture(*prepared.picture, prepared.settings, false);
+  prepared.working = std::move(scaled.working);
+  prepared.area = scaled.working_area;
   return prepared;
 }
 
@@ -32,7 +35,7 @@ void BM_BestPalette(benchmark::State& state) {
   const Prepared p = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     const BestPalette best =
-        FindBestPalette(*p.working, ScoreReference(*p.picture, p.settings), p.settings);
+        FindBestPalette(*p.working, p.area, *ScoreReference(*p.picture, p.settings), p.settings);
     benchmark::DoNotOptimize(best.score);
   }
 }
@@ -49,8 +52,8 @@ BENCHMARK(BM_BestPalette)
 void BM_Optimised(benchmark::State& state) {
   const Prepared p = Prepare(static_cast<int>(state.range(0)), kDitherOptimised);
   for (auto _ : state) {
-    const QualityReference reference = ScoreReference(*p.picture, p.settings);
-    auto screen = RemapWorking(*p.working, p.settings, {}, &reference);
+    const auto reference = ScoreReference(*p.picture, p.settings);
+    auto screen = RemapWorking(*p.working, p.area, p.settings, {}, &*reference);
     benchmark::DoNotOptimize(screen.get());
   }
 }
@@ -62,7 +65,7 @@ void BM_BestSettings(benchmark::State& state) {
   const Prepared p = Prepare(static_cast<int>(state.range(0)), kDitherNone);
   for (auto _ : state) {
     const BestSettings best =
-        FindBestSettings(*p.working, ScoreReference(*p.picture, p.settings), p.settings);
+        FindBestSettings(*p.working, p.area, *ScoreReference(*p.picture, p.settings), p.settings);
     benchmark::DoNotOptimize(best.score);
   }
 }

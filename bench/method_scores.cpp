@@ -79,12 +79,12 @@ void Measure(const std::vector<NamedPicture>& pictures, const std::string& title
       ConversionSettings settings;
       settings.mode = ModeTable[m].number;
       settings.strength = 100;
-      const QualityReference reference = ScoreReference(*named.picture, settings);
+      const QualityReference reference = *ScoreReference(*named.picture, settings);
       const ScaledPicture scaled = ScalePicture(*named.picture, settings, false);
       for (std::size_t k = 0; k < rows.size(); ++k) {
         double score = 0;
         if (rows[k].best) {
-          score = FindBestSettings(*scaled.working, reference, settings).score;
+          score = FindBestSettings(*scaled.working, scaled.working_area, reference, settings).score;
         } else {
           ConversionSettings row_settings = settings;
           row_settings.method = rows[k].method;

@@ -1,6 +1,9 @@
 // The conversion state: its operations, and the stages they rerun.
 #include "app/conversion_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "convert/auto_palette.h"
 #include "convert/best_palette.h"
 #include "convert/boot_disc.h"
@@ -20,20 +23,61 @@ void ConversionState::RunFrom(Stage first) {
       return;
     }
     const bool with_view = first <= Stage::kView;
-    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
+    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view, picture_size());
     if (with_view) {
-      view_.ShowSourceImage(scaled.view.get());
-      source_view_ = std::move(scaled.view);
+      scaled_view_ = std::move(scaled.view);
+      view_area_ = scaled.view_area;
     }
-    working_ = std::move(scaled.working);
+    scaled_working_ = std::move(scaled.working);
+    working_area_ = scaled.working_area;
+    border_shown_ = settings_.border_colour();
+  }
+  if (first <= Stage::kAdjust) {
+    // Without a picture there is nothing to adjust, and the swatches do not depend on it.
+    if (!picture_) return;
+    // A new working copy alone leaves the source view as it is.
+    Adjust(first != Stage::kWorking);
   }
   RefreshPreview();
+}
+
+void ConversionState::Adjust(bool with_view) {
+  const Adjustments& adjustments = settings_.adjustments;
+  if (adjustments.normalize && !levels_ && picture_) {
+    levels_ = PictureLevels(*picture_, settings_, picture_size());
+  }
+  const Levels levels = levels_.value_or(Levels{});
+  if (with_view) {
+    source_view_ =
+        scaled_view_ ? AdjustedCopy(*scaled_view_, view_area_, settings_, levels) : nullptr;
+    view_.ShowSourceImage(source_view_.get());
+  }
+  working_ =
+      scaled_working_ ? AdjustedCopy(*scaled_working_, working_area_, settings_, levels) : nullptr;
+}
+
+void ConversionState::RepaintBorder() {
+  const Colour border = settings_.border_colour();
+  if (border == border_shown_) return;
+  border_shown_ = border;
+  for (RasterImage* image : {scaled_working_.get(), working_.get()}) {
+    if (image) FillOutside(*image, working_area_, border);
+  }
+  bool view_has_border = false;
+  for (RasterImage* image : {scaled_view_.get(), source_view_.get()}) {
+    if (image && !CoversImage(*image, view_area_)) {
+      FillOutside(*image, view_area_, border);
+      view_has_border = true;
+    }
+  }
+  if (view_has_border) view_.ShowSourceImage(source_view_.get());
 }
 
 void ConversionState::RefreshPreview() { RemapAndShow(0.0); }
 
 void ConversionState::RemapAndShow(double progress_from) {
   view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+  RepaintBorder();
   if (!working_) {
     // Only a failed copy leaves a picture without a working copy: the last result belongs to
     // other settings and must not be saved as if it were this one.
@@ -52,15 +96,16 @@ void ConversionState::RemapAndShow(double progress_from) {
 void ConversionState::Remap(double from) {
   const DitherMethodEntry* method = FindDitherMethod(settings_.method);
   if (method == nullptr || method->kind != MethodKind::kOptimise || !picture_) {
-    remapped_ = RemapWorking(*working_, settings_);
+    remapped_ = RemapWorking(*working_, working_area_, settings_);
     return;
   }
   // The only method slow enough to need progress; a stop keeps the nearest screen so far.
-  const QualityReference reference = ScoreReference(*picture_, settings_);
+  const std::optional<QualityReference> reference =
+      ScoreReference(*picture_, settings_, picture_size());
   remapped_ = RemapWorking(
-      *working_, settings_,
+      *working_, working_area_, settings_,
       [this, from](double fraction) { return view_.ShowProgress(from + (1 - from) * fraction); },
-      &reference);
+      reference ? &*reference : nullptr);
   view_.EndProgress();
 }
 
@@ -79,6 +124,12 @@ void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const st
                                   const std::string& source_path) {
   if (!picture) return;
   picture_ = std::move(picture);
+  levels_.reset();
+  const PictureSize size = picture_size();
+  if (settings_.geometry.crop &&
+      !CropProblem(*settings_.geometry.crop, size.width, size.height).empty()) {
+    settings_.geometry.crop.reset();
+  }
   picture_path_ = source_path;
   view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
                          " x " + std::to_string(picture_->height()) + " pixels)");
@@ -94,7 +145,8 @@ void ConversionState::OpenScreenDump(const std::string& path, int mode) {
 void ConversionState::SelectMode(int mode) {
   if (mode == settings_.mode || FindScreenMode(mode) == nullptr) return;
   settings_.mode = mode;
-  RunFrom(Stage::kWorking);
+  // A fitted picture's columns are whole columns of the mode's grid, which the view shows.
+  RunFrom(settings_.geometry.fit == Fit::kFit ? Stage::kView : Stage::kWorking);
 }
 
 void ConversionState::SelectMethod(int method) {
@@ -126,12 +178,70 @@ void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   RunFrom(Stage::kRemap);
 }
 
+void ConversionState::SetFit(Fit fit) {
+  if (fit == settings_.geometry.fit) return;
+  settings_.geometry.fit = fit;
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetBorderSlot(int slot) {
+  if (slot == settings_.geometry.border || slot < 0 || slot >= PaletteTable::kSlots) return;
+  settings_.geometry.border = slot;
+  RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetDisplayAspect(DisplayAspect aspect) {
+  if (aspect == settings_.geometry.display_aspect) return;
+  settings_.geometry.display_aspect = aspect;
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetCrop(const std::optional<PixelRect>& crop) {
+  if (crop == settings_.geometry.crop) return;
+  if (crop && picture_) {
+    const PictureSize size = picture_size();
+    const std::string problem = CropProblem(*crop, size.width, size.height);
+    if (!problem.empty()) {
+      ReportError("Unable to crop the picture in SetCrop().", problem);
+      return;
+    }
+  }
+  settings_.geometry.crop = crop;
+  levels_.reset();
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetAdjustments(const Adjustments& adjustments) {
+  Adjustments given = adjustments;
+  for (int* value : {&given.brightness, &given.contrast, &given.saturation}) {
+    *value = std::clamp(*value, kAdjustmentMin, kAdjustmentMax);
+  }
+  given.gamma = std::isfinite(given.gamma) ? std::clamp(given.gamma, kGammaMin, kGammaMax) : 1.0;
+  if (given == settings_.adjustments) return;
+  settings_.adjustments = given;
+  RunFrom(Stage::kAdjust);
+}
+
+PictureSize ConversionState::picture_size() const {
+  if (!picture_) return {};
+  return {picture_->width(), picture_->height()};
+}
+
+void ConversionState::ResetPictureOptions() {
+  if (settings_.geometry == Geometry{} && settings_.adjustments.neutral()) {
+    return;
+  }
+  settings_.geometry = {};
+  settings_.adjustments = {};
+  levels_.reset();
+  RunFrom(Stage::kView);
+}
+
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!picture_) return;
   if (source_view_) {
-    AutoPalette(*source_view_, settings_.mode,
-                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette,
-                settings_.distance());
+    AutoPaletteOfView(*source_view_, view_area_,
+                      choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_);
   }
   RunFrom(Stage::kRemap);
 }
@@ -139,11 +249,17 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
 void ConversionState::RunBestPalette() {
   if (!picture_ || !working_) return;
   settings_.strength = view_.CurrentStrength();
+  const std::optional<QualityReference> reference =
+      ScoreReference(*picture_, settings_, picture_size());
+  if (!reference) {
+    ReportError("Unable to perform image operations in RunBestPalette().");
+    return;
+  }
   const DitherMethodEntry* method = FindDitherMethod(settings_.method);
   // With the optimising method the search is the quick part; its refinement follows.
   const double share = method != nullptr && method->kind == MethodKind::kOptimise ? 0.3 : 1.0;
   const BestPalette best = FindBestPalette(
-      *working_, ScoreReference(*picture_, settings_), settings_,
+      *working_, working_area_, *reference, settings_,
       [this, share](double fraction) { return view_.ShowProgress(share * fraction); });
   if (!best.found) {
     view_.EndProgress();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,6 +48,16 @@ class ConversionState {
   void SetScanOrder(ScanOrder scan);
   void SetColourMatch(ColourMatch match);
   void SetPaletteSlot(int slot, Colour colour);
+  // Where the picture lands on the grid. A crop that leaves the picture is reported and
+  // changes nothing; one that leaves a picture opened later is dropped then.
+  void SetFit(Fit fit);
+  void SetBorderSlot(int slot);
+  void SetDisplayAspect(DisplayAspect aspect);
+  void SetCrop(const std::optional<PixelRect>& crop);
+  // Values outside their ranges are taken as the nearest end.
+  void SetAdjustments(const Adjustments& adjustments);
+  // Every geometry and adjustment setting back to neutral.
+  void ResetPictureOptions();
   void RunAutoPalette(AutoPaletteChoice choice);
   // Tries every palette of the mode's size drawn from the eight colours with the current
   // method, strength, scan and matching, and keeps the one whose result looks nearest the
@@ -71,15 +82,27 @@ class ConversionState {
   // The file of the last picture opened, which the images were made from; empty before one.
   const std::string& picture_path() const { return picture_path_; }
   const RasterImage* picture() const { return picture_.get(); }
+  // The picture's own size, which crops are given in; zero without a picture. The one place
+  // that says how the decoded picture stands to it.
+  PictureSize picture_size() const;
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
+  // The part of the source view and of the working copy that shows the picture.
+  const PixelRect& view_area() const { return view_area_; }
+  const PixelRect& working_area() const { return working_area_; }
   const RasterImage* remapped() const { return remapped_.get(); }
   const RasterImage* preview() const { return preview_.get(); }
 
  private:
-  // Reruns the stages from `first` on. The stages that scale the picture need one: without it
-  // nothing is rebuilt, but the swatches still follow the settings.
+  // Reruns the stages from `first` on. The stages that scale or adjust the picture need one:
+  // without it nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
+  // The adjust stage: the source view (when `with_view`) and the working copy from their
+  // scaled copies.
+  void Adjust(bool with_view);
+  // Repaints the border of the source view and working copy when a palette change has given
+  // the border slot another colour.
+  void RepaintBorder();
   // The files a save must not replace: the picture's own.
   std::span<const std::string> Sources() const;
   // RefreshPreview, the optimising method's progress shown over [progress_from, 1].
@@ -91,6 +114,15 @@ class ConversionState {
   ConversionSettings settings_;
   std::string picture_path_;
   std::unique_ptr<RasterImage> picture_;
+  // The scale stage's images, kept so that an adjustment reruns only the stages after it.
+  std::unique_ptr<RasterImage> scaled_view_;
+  std::unique_ptr<RasterImage> scaled_working_;
+  PixelRect view_area_;
+  PixelRect working_area_;
+  Colour border_shown_ = 0;  // the colour the border of the images was painted in
+  // The picture's levels for normalising, measured at the first need after the picture or the
+  // crop changed.
+  std::optional<Levels> levels_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;
   std::unique_ptr<RasterImage> remapped_;

@@ -4,13 +4,13 @@
 #include "cli/convert_command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
-#include "convert/auto_palette.h"
 #include "convert/best_palette.h"
 #include "convert/best_settings.h"
 #include "convert/boot_disc.h"
@@ -28,9 +28,11 @@
 namespace zarbex {
 namespace {
 
-// Output that never reached its reader (a full disk, a closed descriptor) is a failure.
-bool Flushed(std::ostream& out, std::ostream& err) {
+// Output that never reached its reader (a full disk, a closed descriptor) is a failure. The
+// reason is taken from the first write that failed, which for a long text is not the flush.
+bool Printed(std::ostream& out, const std::string& text, std::ostream& err) {
   errno = 0;
+  out << text;
   out.flush();
   if (out) return true;
   const int error_number = errno;
@@ -78,13 +80,20 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
-  // The automatic palette counts the source view, as the window's button does.
   ConversionSettings settings = options.settings;
+  if (const auto& crop = settings.geometry.crop) {
+    const std::string problem = CropProblem(*crop, picture->width(), picture->height());
+    if (!problem.empty()) {
+      err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
+      return std::nullopt;
+    }
+  }
+  // The automatic palette counts the source view, as the window's button does.
   const bool counts_view = options.auto_palette == 1 || options.auto_palette == 2;
-  const ScaledPicture scaled = ScalePicture(*picture, settings, counts_view);
+  ScaledPicture scaled = ScalePicture(*picture, settings, counts_view);
+  AdjustPicture(scaled, *picture, settings);
   if (counts_view && scaled.view) {
-    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
-                settings.distance());
+    AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
   }
   // Made once, for everything that scores this picture.
   std::optional<QualityReference> reference;
@@ -92,22 +101,30 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   const bool optimising = method != nullptr && method->kind == MethodKind::kOptimise;
   if (options.best || options.auto_palette == kBestAutoPalette || options.print_score ||
       optimising) {
-    reference.emplace(ScoreReference(*picture, settings));
+    reference = ScoreReference(*picture, settings);
+  }
+  const bool searching = options.best || options.auto_palette == kBestAutoPalette;
+  if (searching && !reference) {
+    err << "zarbex-convert: Unable to perform image operations in ScoreReference().\n";
+    return std::nullopt;
   }
   std::unique_ptr<RasterImage> remapped;
-  double score = 0;
+  double score = std::nan("");  // when the reference could not be made
   if (scaled.working && options.best) {
-    BestSettings best = FindBestSettings(*scaled.working, *reference, settings);
+    BestSettings best =
+        FindBestSettings(*scaled.working, scaled.working_area, *reference, settings);
     settings = best.settings;
     remapped = std::move(best.screen);
     score = best.score;
   } else if (scaled.working) {
     if (options.auto_palette == kBestAutoPalette) {
-      const BestPalette best = FindBestPalette(*scaled.working, *reference, settings);
+      const BestPalette best =
+          FindBestPalette(*scaled.working, scaled.working_area, *reference, settings);
       if (best.found) UsePalette(settings, best.colours);
     }
-    remapped = RemapWorking(*scaled.working, settings, {}, reference ? &*reference : nullptr);
-    if (remapped && options.print_score) score = reference->ScoreOf(*remapped);
+    remapped = RemapWorking(*scaled.working, scaled.working_area, settings, {},
+                            reference ? &*reference : nullptr);
+    if (remapped && reference) score = reference->ScoreOf(*remapped);
   }
   if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
@@ -174,8 +191,7 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
     errors.PrintTo(err);
     return 1;
   }
-  out << reports;
-  if (!Flushed(out, err)) return 1;
+  if (!Printed(out, reports, err)) return 1;
   return 0;
 }
 
@@ -189,12 +205,10 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   const ConvertOptions& options = parsed.options;
   if (options.help) {
-    out << ConvertUsage();
-    return Flushed(out, err) ? 0 : 1;
+    return Printed(out, ConvertUsage(), err) ? 0 : 1;
   }
   if (options.version) {
-    out << "zarbex-convert " << ZARBEX_VERSION << '\n';
-    return Flushed(out, err) ? 0 : 1;
+    return Printed(out, std::string("zarbex-convert ") + ZARBEX_VERSION + '\n', err) ? 0 : 1;
   }
   // Before anything is read or written: a run must never replace its own input, nor write one
   // file twice.
@@ -239,8 +253,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
       return 1;
     }
   }
-  out << ReportLines(*converted, options);
-  if (!Flushed(out, err)) return 1;
+  if (!Printed(out, ReportLines(*converted, options), err)) return 1;
   return 0;
 }
 

@@ -1,9 +1,11 @@
 // The best palette: an exhaustive search, shared among the processors.
 #include "convert/best_palette.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "convert/optimised_remap.h"
+#include "convert/pipeline.h"
 #include "convert/remap_engine.h"
 #include "convert/share_out.h"
 
@@ -26,27 +28,27 @@ std::vector<std::vector<Colour>> CandidatePalettes(int count) {
   return candidates;
 }
 
-BestPalette FindBestPalette(const RasterImage& working, const QualityReference& reference,
+BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
+                            const QualityReference& reference,
                             const ConversionSettings& settings,
                             const std::function<bool(double fraction)>& progress) {
   const ScreenMode* mode = FindScreenMode(settings.mode);
-  const DitherMethodEntry* method = FindDitherMethod(settings.method);
-  if (mode == nullptr || method == nullptr) return {};
-  const std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
+  if (mode == nullptr || FindDitherMethod(settings.method) == nullptr) return {};
+  std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
+  if (!CoversImage(working, area)) {
+    // A border keeps its colour wherever it can: the reference shows it in that colour.
+    const Colour border = settings.border_colour();
+    for (std::vector<Colour>& colours : candidates) {
+      const auto at = std::find(colours.begin(), colours.end(), border);
+      if (at != colours.end()) std::iter_swap(at, colours.begin() + settings.border_slot());
+    }
+  }
   std::vector<double> scores(candidates.size());
   std::vector<char> scored(candidates.size(), 0);  // not vector<bool>: each thread writes its own
-  const RemapOptions options = settings.remap_options();
-  const bool optimising = method->kind == MethodKind::kOptimise;
   const auto try_candidate = [&](int i) {
-    auto result = CloneImage(working);
-    if (!result) return;  // no room: this candidate is not tried
-    if (optimising) {
-      scores[i] = StartOptimised(*result, candidates[i], settings.strength, reference);
-    } else {
-      RemapWithSlots(*result, settings.mode, candidates[i], *method, settings.strength, options);
-      scores[i] = reference.ScoreOf(*result);
-    }
-    scored[i] = 1;
+    ConversionSettings candidate = settings;
+    UsePalette(candidate, candidates[i]);
+    scored[i] = ScoredRemap(working, area, candidate, reference, scores[i]) != nullptr;
   };
   if (!ShareOut(static_cast<int>(candidates.size()), ThreadsToUse(), try_candidate, progress)) {
     return {};
@@ -64,6 +66,29 @@ void UsePalette(ConversionSettings& settings, const std::vector<Colour>& colours
   for (std::size_t slot = 0; slot < colours.size(); ++slot) {
     settings.palette.Set(settings.mode, static_cast<int>(slot), colours[slot]);
   }
+}
+
+std::unique_ptr<RasterImage> ScoredRemap(const RasterImage& working, const PixelRect& area,
+                                         const ConversionSettings& settings,
+                                         const QualityReference& reference, double& score) {
+  auto result = CloneImage(working);
+  if (!result) return nullptr;
+  FillOutside(*result, area, settings.border_colour());
+  const std::span<const Colour> slots(settings.palette_row().data(),
+                                      static_cast<std::size_t>(settings.screen_mode().colours));
+  const DitherMethodEntry& method = *FindDitherMethod(settings.method);
+  if (method.kind == MethodKind::kOptimise) {
+    score = StartOptimised(*result, slots, settings.strength, reference, area);
+    if (score < 0) return nullptr;
+    return result;
+  }
+  RemapOptions options = settings.remap_options();
+  options.area = area;
+  if (!RemapWithSlots(*result, settings.mode, slots, method, settings.strength, options)) {
+    return nullptr;
+  }
+  score = reference.ScoreOf(*result);
+  return result;
 }
 
 }  // namespace zarbex

@@ -8,7 +8,6 @@
 #include "convert/best_palette.h"
 #include "convert/optimised_remap.h"
 #include "convert/pipeline.h"
-#include "convert/remap_engine.h"
 #include "convert/share_out.h"
 
 namespace zarbex {
@@ -37,19 +36,6 @@ std::vector<ConversionSettings> Combinations(const ConversionSettings& given) {
   return combinations;
 }
 
-// RemapWorking for settings known to be good, touching nothing shared, so that several may run
-// at once.
-std::unique_ptr<RasterImage> Remapped(const RasterImage& working,
-                                      const ConversionSettings& settings) {
-  auto result = CloneImage(working);
-  if (!result) return nullptr;
-  const std::span<const Colour> slots(settings.palette_row().data(),
-                                      static_cast<std::size_t>(settings.screen_mode().colours));
-  RemapWithSlots(*result, settings.mode, slots, *FindDitherMethod(settings.method),
-                 settings.strength, settings.remap_options());
-  return result;
-}
-
 // The fraction [from, to) of a whole search that one step of it is.
 std::function<bool(double)> StepProgress(const std::function<bool(double)>& progress,
                                          double from, double to) {
@@ -59,7 +45,8 @@ std::function<bool(double)> StepProgress(const std::function<bool(double)>& prog
 
 }  // namespace
 
-BestSettings FindBestSettings(const RasterImage& working, const QualityReference& reference,
+BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
+                              const QualityReference& reference,
                               const ConversionSettings& given,
                               const std::function<bool(double fraction)>& progress) {
   if (FindScreenMode(given.mode) == nullptr) return {};
@@ -69,10 +56,7 @@ BestSettings FindBestSettings(const RasterImage& working, const QualityReference
   std::vector<std::unique_ptr<RasterImage>> results(combinations.size());
   const bool all = ShareOut(
       static_cast<int>(combinations.size()), ThreadsToUse(),
-      [&](int i) {
-        results[i] = Remapped(working, combinations[i]);
-        if (results[i]) scores[i] = reference.ScoreOf(*results[i]);
-      },
+      [&](int i) { results[i] = ScoredRemap(working, area, combinations[i], reference, scores[i]); },
       StepProgress(progress, 0.0, 0.1));
   if (!all) return {};
   std::vector<int> order;
@@ -88,7 +72,7 @@ BestSettings FindBestSettings(const RasterImage& working, const QualityReference
   for (int k = 0; k < searches; ++k) {
     ConversionSettings settings = combinations[order[k]];
     const BestPalette palette = FindBestPalette(
-        working, reference, settings, StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k));
+        working, area, reference, settings, StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k));
     if (!palette.found) {
       if (progress) return {};  // stopped
       continue;
@@ -107,17 +91,18 @@ BestSettings FindBestSettings(const RasterImage& working, const QualityReference
   optimised.scan = kStartingDiffusions[0].scan;
   optimised.match = kStartingDiffusions[0].match;
   const BestPalette palette =
-      FindBestPalette(working, reference, optimised, StepProgress(progress, 0.55, 0.65));
+      FindBestPalette(working, area, reference, optimised, StepProgress(progress, 0.55, 0.65));
   if (!palette.found && progress) return {};
   if (palette.found) UsePalette(optimised, palette.colours);
-  auto refined = RemapWorking(working, optimised, StepProgress(progress, 0.65, 1.0), &reference);
+  auto refined =
+      RemapWorking(working, area, optimised, StepProgress(progress, 0.65, 1.0), &reference);
   if (refined) {
     const double score = reference.ScoreOf(*refined);
     if (score < best.score) {
       return {optimised, std::move(refined), score};
     }
   }
-  if (!best.screen) best.screen = RemapWorking(working, best.settings);
+  if (!best.screen) best.screen = RemapWorking(working, area, best.settings);
   return best;
 }
 

@@ -18,15 +18,22 @@ constexpr double kFirstRoundShare = 0.65;  // of the progress: the first search 
 }  // namespace
 
 double StartOptimised(RasterImage& image, std::span<const Colour> slots, int strength,
-                      const QualityReference& reference) {
+                      const QualityReference& reference, const PixelRect& area) {
   std::unique_ptr<RasterImage> best;
   double best_score = 0;
+  const auto options_of = [&area](const StartingDiffusion& start) {
+    RemapOptions options(start.scan, ColourDistance(start.match));
+    options.area = area;
+    return options;
+  };
   // Diffusions need no mode: only the optimising row itself does.
   for (const StartingDiffusion& start : kStartingDiffusions) {
     auto candidate = CloneImage(image);
-    if (!candidate) break;
-    RemapWithSlots(*candidate, 0, slots, *FindDitherMethod(start.method), strength,
-                   {start.scan, ColourDistance(start.match)});
+    if (!candidate ||
+        !RemapWithSlots(*candidate, 0, slots, *FindDitherMethod(start.method), strength,
+                        options_of(start))) {
+      break;
+    }
     const double score = reference.ScoreOf(*candidate);
     if (!best || score < best_score) {
       best = std::move(candidate);
@@ -39,19 +46,21 @@ double StartOptimised(RasterImage& image, std::span<const Colour> slots, int str
   }
   // No room for a copy: the first diffusion, made in place.
   const StartingDiffusion& first = kStartingDiffusions[0];
-  RemapWithSlots(image, 0, slots, *FindDitherMethod(first.method), strength,
-                 {first.scan, ColourDistance(first.match)});
+  if (!RemapWithSlots(image, 0, slots, *FindDitherMethod(first.method), strength,
+                      options_of(first))) {
+    return -1;
+  }
   return reference.ScoreOf(image);
 }
 
-void RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots, int strength,
+bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots, int strength,
                     const RemapOptions& options) {
   const auto target = CloneImage(image);
   std::optional<QualityReference> own;
   const QualityReference* reference = options.reference;
   if (reference == nullptr) reference = &own.emplace(target ? *target : image);
-  StartOptimised(image, slots, strength, *reference);
-  if (!target) return;
+  if (StartOptimised(image, slots, strength, *reference, options.area) < 0) return false;
+  if (!target) return true;
   // The search measures the eye's response at the screen it starts from; a second search,
   // measuring at the first one's result, finds a little more (about 1%) in half the time.
   for (int round = 0; round < kRefineRounds; ++round) {
@@ -63,9 +72,11 @@ void RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
         return options.progress(from + (to - from) * fraction);
       };
     }
-    const RefineOutcome outcome = RefineScreen(*target, image, slots, mode, progress);
+    const RefineOutcome outcome =
+        RefineScreen(*target, image, slots, mode, progress, options.area);
     if (!outcome.refined || outcome.stopped || outcome.changes == 0) break;
   }
+  return true;
 }
 
 }  // namespace zarbex

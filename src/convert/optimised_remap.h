@@ -23,15 +23,17 @@ inline constexpr StartingDiffusion kStartingDiffusions[] = {
     {kDitherSierra24A, ScanOrder::kSerpentine, ColourMatch::kPerceptual},
 };
 
-// In place: the image becomes the starting diffusion, at the strength, that scores best
-// against the reference. Its score.
+// In place: the image's area (empty: all of it) becomes the starting diffusion, at the
+// strength, that scores best against the reference; the rest is left as it is. Its score;
+// negative when there was no room to work.
 double StartOptimised(RasterImage& image, std::span<const Colour> slots, int strength,
-                      const QualityReference& reference);
+                      const QualityReference& reference, const PixelRect& area = {});
 
 // In place: the start, then RefineScreen towards the image as it came, when it lies on the
-// mode's grid. The options' reference chooses the start (none: the image as seen), and their
-// progress follows and may stop the search.
-void RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots, int strength,
+// mode's grid, changing only the options' area. The options' reference chooses the start (none:
+// the image as seen), and their progress follows and may stop the search. False when there
+// was no room to work.
+bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots, int strength,
                     const RemapOptions& options);
 
 }  // namespace zarbex

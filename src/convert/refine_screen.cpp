@@ -149,8 +149,9 @@ struct Reach {
 class Refiner {
  public:
   Refiner(const RasterImage& target, const RasterImage& screen, std::span<const Colour> slots,
-          int threads)
+          const PixelRect& area, int threads)
       : width_(screen.width()),
+        area_(area),
         threads_(threads),
         footprint_(width_),
         blur_(footprint_),
@@ -254,8 +255,9 @@ class Refiner {
   // changes kept.
   long SearchBand(int band, bool every_pixel) {
     long changes = 0;
-    for (int y = band * kBandRows; y < (band + 1) * kBandRows; ++y) {
-      for (int x = 0; x < width_; ++x) {
+    const int y_to = std::min((band + 1) * kBandRows, area_.y + area_.height);
+    for (int y = std::max(band * kBandRows, area_.y); y < y_to; ++y) {
+      for (int x = area_.x; x < area_.x + area_.width; ++x) {
         std::uint8_t& dirty = dirty_[Index(x, y)];
         if (!dirty && !every_pixel) continue;
         dirty = 0;
@@ -273,6 +275,9 @@ class Refiner {
 
  private:
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }
+  bool InArea(int x, int y) const {
+    return x >= area_.x && x < area_.x + area_.width && y >= area_.y && y < area_.y + area_.height;
+  }
 
   // How the pixel at (x, y) reaches the cell (cx, cy), which must lie within its blur.
   Reach ReachOf(int x, int y, int cx, int cy) const {
@@ -420,10 +425,10 @@ class Refiner {
     float swap_apart = 0;
     for (int dy = -1; dy <= 1; ++dy) {
       const int ny = y + dy;
-      if (ny < band * kBandRows || ny >= (band + 1) * kBandRows) continue;
+      if (ny < band * kBandRows || ny >= (band + 1) * kBandRows || !InArea(x, ny)) continue;
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = x + dx;
-        if ((dx == 0 && dy == 0) || nx < 0 || nx >= width_) continue;
+        if ((dx == 0 && dy == 0) || !InArea(nx, ny)) continue;
         const Vec3& theirs = light_[slot_[Index(nx, ny)]];
         if (theirs == mine) continue;
         const Vec3 d = {theirs[0] - mine[0], theirs[1] - mine[1], theirs[2] - mine[2]};
@@ -552,6 +557,7 @@ class Refiner {
   static constexpr int kPaddedCols = kFarCols + 2 * EyeBlur::kMaxRadius;
 
   int width_;
+  PixelRect area_;  // the pixels that may change
   int threads_;
   Footprint footprint_;
   PixelBlur blur_;
@@ -579,7 +585,7 @@ class Refiner {
 
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
-                           const RefineProgress& progress) {
+                           const RefineProgress& progress, const PixelRect& area) {
   RefineOutcome outcome;
   const ScreenMode* screen_mode = FindScreenMode(mode);
   if (screen_mode == nullptr || screen.width() != screen_mode->width ||
@@ -587,9 +593,15 @@ RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
       static_cast<int>(slots.size()) > PaletteTable::kSlots) {
     return outcome;
   }
+  const PixelRect whole{0, 0, screen.width(), screen.height()};
+  const PixelRect free = area.width > 0 && area.height > 0 ? area : whole;
+  if (free.x < 0 || free.y < 0 || free.x + free.width > whole.width ||
+      free.y + free.height > whole.height) {
+    return outcome;
+  }
   outcome.refined = true;
   const int threads = ThreadsToUse(progress.threads);
-  Refiner refiner(target, screen, slots, threads);
+  Refiner refiner(target, screen, slots, free, threads);
   double reported = 0;
   // Passes visit the pixels near the last changes; once none helps there, one pass over every
   // pixel confirms that none helps anywhere.

@@ -17,13 +17,26 @@ int ErrorTerm(int d, float factor) {
   return static_cast<int>(std::nearbyint(static_cast<double>(d) * factor));
 }
 
-void RemapWithSlots(RasterImage& image, int mode, std::span<const Colour> slots,
+bool RemapWithSlots(RasterImage& image, int mode, std::span<const Colour> slots,
                     const DitherMethodEntry& method, int strength, const RemapOptions& options) {
   if (method.kind == MethodKind::kOptimise) {
-    RemapOptimised(image, mode, slots, strength, options);
-  } else if (!RemapFast(image, slots, method, strength, options)) {
+    return RemapOptimised(image, mode, slots, strength, options);
+  }
+  const PixelRect& area = options.area;
+  if (area.width > 0 && !(area == PixelRect{0, 0, image.width(), image.height()})) {
+    // The area on its own, so that diffusion and threshold maps start at its corner.
+    const auto part = CopyArea(image, area);
+    if (!part) return false;
+    RemapOptions whole = options;
+    whole.area = {};
+    RemapWithSlots(*part, mode, slots, method, strength, whole);
+    PasteImage(image, *part, area.x, area.y);
+    return true;
+  }
+  if (!RemapFast(image, slots, method, strength, options)) {
     RemapGeneral(image, slots, method, strength, options);
   }
+  return true;
 }
 
 Colour FindNearestColour(Colour colour, const PaletteTable& palette, int mode, int count,
@@ -63,7 +76,10 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
   EndDrawing();
   const std::span<const Colour> slots(palette.RowOf(mode).data(),
                                       static_cast<std::size_t>(screen_mode->colours));
-  RemapWithSlots(*working, mode, slots, *entry, strength, options);
+  if (!RemapWithSlots(*working, mode, slots, *entry, strength, options)) {
+    ReportError("Unable to perform image operations in RemapImage().");
+    return nullptr;
+  }
   return working;
 }
 

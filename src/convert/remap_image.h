@@ -7,6 +7,7 @@
 
 #include "convert/colour_distance.h"
 #include "convert/screen_mode.h"
+#include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
@@ -20,7 +21,8 @@ enum class ScanOrder {
 
 // How a remap chooses and passes on, beyond the method and its strength.
 struct RemapOptions {
-  // The hooks of the optimising method are seldom given: {scan, distance} leaves them empty.
+  // The area and the optimising method's hooks are seldom given: {scan, distance} leaves them
+  // empty.
   RemapOptions(ScanOrder scan_order = ScanOrder::kLeftToRight, ColourDistance match = {})
       : scan(scan_order), distance(match) {}
 
@@ -34,6 +36,10 @@ struct RemapOptions {
   // The picture as seen, by which the optimising method chooses the diffusion it starts from;
   // none: the source as seen. Must outlive the call.
   const QualityReference* reference = nullptr;
+  // The part of the image that is the picture; empty for the whole image. Only it is remapped,
+  // so no error crosses its edge; the rest is border, already a slot's Colour, and stays as it
+  // is (the optimising method still sees it, as the eye does).
+  PixelRect area;
 };
 
 // The Colour of the nearest of slots 0..count-1 of the mode's row; the lowest slot wins ties,

@@ -28,6 +28,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
+#include "app/nothing_remembered.h"
 #include "app/message_boxes.h"
 #include "app/painted_pixels.h"
 #include "app/picture_display.h"
@@ -77,16 +78,6 @@ std::unique_ptr<RasterImage> Gradient(int width, int height) {
 }
 
 QImage Shown(const PictureDisplay* display) { return display->image(); }
-
-// Every test starts as a first start does, with nothing remembered. A member made before the
-// window, so the window never sees an earlier test's settings.
-struct NothingRemembered {
-  NothingRemembered() {
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-  }
-};
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -266,7 +257,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
                                 "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
-                                "&Best Palette ", "&About F1"}));
+                                "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -274,6 +265,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(file[4], window_.open_screen_action());
   EXPECT_EQ(file[5]->menu(), window_.recent_menu());
   EXPECT_EQ(file[7], window_.exit_action());
+  EXPECT_EQ(window_.options_menu()->actions().back(), window_.picture_options_action());
 }
 
 // The scan order and the colour matching are in the Options menu; each change remaps at once.
@@ -306,8 +298,9 @@ TEST_F(MainWindowTest, BestPaletteIsGreyedWithoutAPictureAndChoosesByTheScore) {
   Find<QComboBox>("methodList")->setCurrentIndex(2);  // Floyd-Steinberg
   const ConversionState& state = window_.state();
   ConversionSettings expected = state.settings();
-  const BestPalette best = FindBestPalette(
-      *state.working(), ScoreReference(*state.picture(), expected), expected);
+  const BestPalette best =
+      FindBestPalette(*state.working(), {0, 0, 320, 256},
+                      *ScoreReference(*state.picture(), expected), expected);
   ASSERT_TRUE(best.found);
   UsePalette(expected, best.colours);
   const int refreshes = window_.refreshes;

@@ -53,6 +53,7 @@ TEST(CandidatePalettesTest, EveryChoiceOnceInAscendingOrder) {
 struct Scene {
   ConversionSettings settings;
   std::unique_ptr<RasterImage> working;
+  PixelRect area() const { return {0, 0, working->width(), working->height()}; }
 };
 
 Scene SceneOf(int mode, int method, Colour (*colour_at)(int x, int y)) {
@@ -84,7 +85,7 @@ TEST(BestPaletteTest, KeepsTheColoursOfAPictureMadeOfThem) {
   for (const auto [mode, method] : cases) {
     const Scene scene = SceneOf(mode, method, RedAndCyan);
     const BestPalette best =
-        FindBestPalette(*scene.working, QualityReference(*scene.working), scene.settings);
+        FindBestPalette(*scene.working, scene.area(), QualityReference(*scene.working), scene.settings);
     ASSERT_TRUE(best.found);
     EXPECT_NEAR(best.score, 0.0, 1e-3);
     // Every palette holding both is exact: the first of them wins.
@@ -97,7 +98,7 @@ TEST(BestPaletteTest, KeepsTheColoursOfAPictureMadeOfThem) {
   // All tie on a black picture but those without black: the first candidate wins.
   const Scene black = SceneOf(1, kDitherFloydSteinberg, Black);
   const BestPalette best =
-      FindBestPalette(*black.working, QualityReference(*black.working), black.settings);
+      FindBestPalette(*black.working, black.area(), QualityReference(*black.working), black.settings);
   EXPECT_EQ(best.colours, CandidatePalettes(4).front());
 }
 
@@ -109,7 +110,7 @@ TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
     scene.settings.match = match;
     scene.settings.scan = ScanOrder::kSerpentine;
     const QualityReference reference(*scene.working);
-    const BestPalette best = FindBestPalette(*scene.working, reference, scene.settings);
+    const BestPalette best = FindBestPalette(*scene.working, scene.area(), reference, scene.settings);
     ASSERT_TRUE(best.found);
     for (const auto& colours : CandidatePalettes(2)) {
       ConversionSettings settings = scene.settings;
@@ -127,7 +128,7 @@ TEST(BestPaletteTest, ProgressRisesToTheEndAndCanStopTheSearch) {
   const Scene scene = SceneOf(1, kDitherFloydSteinberg, Blend);
   const QualityReference reference(*scene.working);
   std::vector<double> reports;
-  const BestPalette whole = FindBestPalette(*scene.working, reference, scene.settings,
+  const BestPalette whole = FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
                                             [&](double fraction) {
                                               reports.push_back(fraction);
                                               return true;
@@ -138,14 +139,14 @@ TEST(BestPaletteTest, ProgressRisesToTheEndAndCanStopTheSearch) {
   EXPECT_GT(reports.front(), 0.0);
   EXPECT_LE(reports.back(), 1.0);
   int calls = 0;
-  const BestPalette stopped = FindBestPalette(*scene.working, reference, scene.settings,
+  const BestPalette stopped = FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
                                               [&](double) { return ++calls < 3; });
   EXPECT_FALSE(stopped.found);
   EXPECT_EQ(calls, 3);
   // A code that copies the picture has nothing to choose by.
   ConversionSettings copying = scene.settings;
   copying.method = 2;
-  EXPECT_FALSE(FindBestPalette(*scene.working, reference, copying).found);
+  EXPECT_FALSE(FindBestPalette(*scene.working, scene.area(), reference, copying).found);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ std::unique_ptr<RasterImage> Working() {
   return image;
 }
 
+PixelRect Whole(const RasterImage& image) { return {0, 0, image.width(), image.height()}; }
+
 // The choice is reproducible: the settings it gives make the screen it gives, and the score
 // it gives is that screen's; no original method does better.
 TEST(BestSettingsTest, TheSettingsChosenMakeTheScreenChosen) {
@@ -28,7 +30,7 @@ TEST(BestSettingsTest, TheSettingsChosenMakeTheScreenChosen) {
   ConversionSettings given;
   given.strength = 100;
   const QualityReference reference(*working);
-  const BestSettings best = FindBestSettings(*working, reference, given);
+  const BestSettings best = FindBestSettings(*working, Whole(*working), reference, given);
   ASSERT_TRUE(best.screen);
   EXPECT_EQ(best.settings.mode, 2);
   EXPECT_EQ(best.settings.strength, 100);
@@ -49,7 +51,7 @@ TEST(BestSettingsTest, AStoppedSearchFindsNothing) {
   const QualityReference reference(*working);
   int calls = 0;
   const BestSettings best =
-      FindBestSettings(*working, reference, {}, [&](double) { return ++calls < 2; });
+      FindBestSettings(*working, Whole(*working), reference, {}, [&](double) { return ++calls < 2; });
   EXPECT_FALSE(best.screen);
   EXPECT_EQ(calls, 2);
 }
