@@ -56,7 +56,9 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
   std::vector<std::unique_ptr<RasterImage>> results(combinations.size());
   const bool all = ShareOut(
       static_cast<int>(combinations.size()), ThreadsToUse(),
-      [&](int i) { results[i] = ScoredRemap(working, area, combinations[i], reference, scores[i]); },
+      [&](int i) {
+        results[i] = ScoredRemap(working, area, combinations[i], reference, scores[i]);
+      },
       StepProgress(progress, 0.0, 0.1));
   if (!all) return {};
   std::vector<int> order;
@@ -71,8 +73,9 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
   const int searches = std::min<int>(kPaletteSearches, static_cast<int>(order.size()));
   for (int k = 0; k < searches; ++k) {
     ConversionSettings settings = combinations[order[k]];
-    const BestPalette palette = FindBestPalette(
-        working, area, reference, settings, StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k));
+    const BestPalette palette =
+        FindBestPalette(working, area, reference, settings,
+                        StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k));
     if (!palette.found) {
       if (progress) return {};  // stopped
       continue;

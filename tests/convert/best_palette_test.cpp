@@ -84,8 +84,8 @@ TEST(BestPaletteTest, KeepsTheColoursOfAPictureMadeOfThem) {
                {0, kDitherOptimised}};
   for (const auto [mode, method] : cases) {
     const Scene scene = SceneOf(mode, method, RedAndCyan);
-    const BestPalette best =
-        FindBestPalette(*scene.working, scene.area(), QualityReference(*scene.working), scene.settings);
+    const BestPalette best = FindBestPalette(*scene.working, scene.area(),
+                                             QualityReference(*scene.working), scene.settings);
     ASSERT_TRUE(best.found);
     EXPECT_NEAR(best.score, 0.0, 1e-3);
     // Every palette holding both is exact: the first of them wins.
@@ -97,8 +97,8 @@ TEST(BestPaletteTest, KeepsTheColoursOfAPictureMadeOfThem) {
   }
   // All tie on a black picture but those without black: the first candidate wins.
   const Scene black = SceneOf(1, kDitherFloydSteinberg, Black);
-  const BestPalette best =
-      FindBestPalette(*black.working, black.area(), QualityReference(*black.working), black.settings);
+  const BestPalette best = FindBestPalette(*black.working, black.area(),
+                                           QualityReference(*black.working), black.settings);
   EXPECT_EQ(best.colours, CandidatePalettes(4).front());
 }
 
@@ -110,7 +110,8 @@ TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
     scene.settings.match = match;
     scene.settings.scan = ScanOrder::kSerpentine;
     const QualityReference reference(*scene.working);
-    const BestPalette best = FindBestPalette(*scene.working, scene.area(), reference, scene.settings);
+    const BestPalette best =
+        FindBestPalette(*scene.working, scene.area(), reference, scene.settings);
     ASSERT_TRUE(best.found);
     for (const auto& colours : CandidatePalettes(2)) {
       ConversionSettings settings = scene.settings;
@@ -124,23 +125,54 @@ TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
   }
 }
 
+// Fitted inside a border, the picture area is remapped alone, and a candidate holding the
+// border's colour keeps it in the border's slot, where the reference shows it.
+TEST(BestPaletteTest, TheBorderKeepsItsColourInItsSlot) {
+  auto picture = CreateBlankImage(200, 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      picture->row(y)[x] = (x / 20) % 2 ? FixedColours[1] : FixedColours[3];
+    }
+  }
+  for (const int method : {kDitherFloydSteinberg, kDitherOptimised}) {
+    ConversionSettings settings;
+    settings.mode = 1;
+    settings.method = method;
+    settings.strength = 100;
+    settings.geometry.fit = Fit::kFit;
+    settings.geometry.border = 1;
+    settings.palette.Set(1, 1, FixedColours[6]);  // a cyan border, away from its ascending place
+    const ScaledPicture scaled = ScalePicture(*picture, settings, false);
+    const BestPalette best = FindBestPalette(*scaled.working, scaled.working_area,
+                                             *ScoreReference(*picture, settings), settings);
+    ASSERT_TRUE(best.found);
+    EXPECT_EQ(best.colours[1], FixedColours[6]) << method;
+    for (const Colour colour : {FixedColours[1], FixedColours[3]}) {
+      EXPECT_NE(std::find(best.colours.begin(), best.colours.end(), colour), best.colours.end())
+          << method;
+    }
+  }
+}
+
 TEST(BestPaletteTest, ProgressRisesToTheEndAndCanStopTheSearch) {
   const Scene scene = SceneOf(1, kDitherFloydSteinberg, Blend);
   const QualityReference reference(*scene.working);
   std::vector<double> reports;
-  const BestPalette whole = FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
-                                            [&](double fraction) {
-                                              reports.push_back(fraction);
-                                              return true;
-                                            });
+  const BestPalette whole =
+      FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
+                      [&](double fraction) {
+                        reports.push_back(fraction);
+                        return true;
+                      });
   EXPECT_TRUE(whole.found);
   ASSERT_FALSE(reports.empty());
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
   EXPECT_GT(reports.front(), 0.0);
   EXPECT_LE(reports.back(), 1.0);
   int calls = 0;
-  const BestPalette stopped = FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
-                                              [&](double) { return ++calls < 3; });
+  const BestPalette stopped =
+      FindBestPalette(*scene.working, scene.area(), reference, scene.settings,
+                      [&](double) { return ++calls < 3; });
   EXPECT_FALSE(stopped.found);
   EXPECT_EQ(calls, 3);
   // A code that copies the picture has nothing to choose by.

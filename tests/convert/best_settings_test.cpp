@@ -50,8 +50,8 @@ TEST(BestSettingsTest, AStoppedSearchFindsNothing) {
   const auto working = Working();
   const QualityReference reference(*working);
   int calls = 0;
-  const BestSettings best =
-      FindBestSettings(*working, Whole(*working), reference, {}, [&](double) { return ++calls < 2; });
+  const BestSettings best = FindBestSettings(*working, Whole(*working), reference, {},
+                                             [&](double) { return ++calls < 2; });
   EXPECT_FALSE(best.screen);
   EXPECT_EQ(calls, 2);
 }
