@@ -603,7 +603,15 @@ void MainWindow::FlushStrengthRemap() {
 }
 
 void MainWindow::ShowPictureOptions() {
-  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+  if (!picture_dialog_) {
+    picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+    // Beside the window, not over it: the options are for watching the preview change.
+    if (const QScreen* on = screen()) {
+      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      const QSize frame = picture_dialog_->sizeHint() + QSize(0, title);
+      picture_dialog_->move(PlaceBeside(frameGeometry(), frame, on->availableGeometry()));
+    }
+  }
   picture_dialog_->Sync();
   picture_dialog_->show();
   picture_dialog_->raise();
