@@ -401,6 +401,17 @@ TEST_F(ConvertCommandTest, TheScoreMeasuresAgainstThePictureAsPlaced) {
   ASSERT_TRUE(screen);
   EXPECT_GT(QualityScore(*red, *screen), 10);
   EXPECT_LT(score({}), 0.5);
+  // The searches measure against the same picture as placed: the palette they choose holds the
+  // red and keeps the black of the border in its slot (stretched, red alone would do).
+  for (const char* search : {"--auto-palette=best", "--best"}) {
+    ASSERT_EQ(Run({input, output, "--mode", "0", "--fit", "fit", search, "--print-palette"}), 0)
+        << err_.str();
+    // The palette's line is the last: --best's own comes before it.
+    const std::string printed = out_.str();
+    const std::size_t before = printed.rfind('\n', printed.size() - 2);
+    EXPECT_EQ(printed.substr(before == std::string::npos ? 0 : before + 1), "black,red\n")
+        << search;
+  }
 }
 
 TEST_F(ConvertCommandTest, ACropThatLeavesThePictureIsRefused) {
