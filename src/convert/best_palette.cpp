@@ -32,6 +32,16 @@ BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
                             const QualityReference& reference,
                             const ConversionSettings& settings,
                             const std::function<bool(double fraction)>& progress) {
+  const std::vector<RankedPalette> ranked =
+      RankPalettes(working, area, reference, settings, progress);
+  if (ranked.empty()) return {};
+  return {true, ranked.front().colours, ranked.front().score};
+}
+
+std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelRect& area,
+                                        const QualityReference& reference,
+                                        const ConversionSettings& settings,
+                                        const std::function<bool(double fraction)>& progress) {
   const ScreenMode* mode = FindScreenMode(settings.mode);
   if (mode == nullptr || FindDitherMethod(settings.method) == nullptr) return {};
   std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
@@ -53,13 +63,13 @@ BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
   if (!ShareOut(static_cast<int>(candidates.size()), ThreadsToUse(), try_candidate, progress)) {
     return {};
   }
-  BestPalette best;
+  std::vector<RankedPalette> ranked;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (scored[i] && (!best.found || scores[i] < best.score)) {
-      best = {true, candidates[i], scores[i]};
-    }
+    if (scored[i]) ranked.push_back({std::move(candidates[i]), scores[i]});
   }
-  return best;
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const RankedPalette& a, const RankedPalette& b) { return a.score < b.score; });
+  return ranked;
 }
 
 void UsePalette(ConversionSettings& settings, const std::vector<Colour>& colours) {

@@ -36,6 +36,17 @@ BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
                             const ConversionSettings& settings,
                             const std::function<bool(double fraction)>& progress = {});
 
+// Every candidate the same search tries, with its score, the best first (ties in candidate
+// order); none when it was stopped or nothing could be tried.
+struct RankedPalette {
+  std::vector<Colour> colours;
+  double score = 0;
+};
+std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelRect& area,
+                                        const QualityReference& reference,
+                                        const ConversionSettings& settings,
+                                        const std::function<bool(double fraction)>& progress = {});
+
 // Puts the colours into slots 0..n-1 of the settings' mode's row.
 void UsePalette(ConversionSettings& settings, const std::vector<Colour>& colours);
 

@@ -16,6 +16,9 @@ namespace {
 // The combinations whose every palette is tried. Past the third, the ranking with the given
 // palette seldom changes once the palette is chosen.
 constexpr int kPaletteSearches = 3;
+// The palettes the optimising method refines, the best by its start first: refining reorders
+// them now and then, most in the modes of two colours.
+constexpr int kRefinedPalettes = 2;
 
 std::vector<ConversionSettings> Combinations(const ConversionSettings& given) {
   std::vector<ConversionSettings> combinations;
@@ -87,23 +90,25 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
       best.screen.reset();  // made again below, once the search is over
     }
   }
-  // The optimising method, with the palette that suits the diffusion it starts from.
+  // The optimising method, with the palettes that suit the diffusion it starts from.
   ConversionSettings optimised = given;
   optimised.method = kDitherOptimised;
   // What it shows as its scan and matching: those of the diffusions it starts from.
   optimised.scan = kStartingDiffusions[0].scan;
   optimised.match = kStartingDiffusions[0].match;
-  const BestPalette palette =
-      FindBestPalette(working, area, reference, optimised, StepProgress(progress, 0.55, 0.65));
-  if (!palette.found && progress) return {};
-  if (palette.found) UsePalette(optimised, palette.colours);
-  auto refined =
-      RemapWorking(working, area, optimised, StepProgress(progress, 0.65, 1.0), &reference);
-  if (refined) {
+  const std::vector<RankedPalette> palettes =
+      RankPalettes(working, area, reference, optimised, StepProgress(progress, 0.55, 0.65));
+  if (palettes.empty() && progress) return {};
+  const int refines = std::clamp(static_cast<int>(palettes.size()), 1, kRefinedPalettes);
+  for (int k = 0; k < refines; ++k) {
+    ConversionSettings settings = optimised;
+    if (!palettes.empty()) UsePalette(settings, palettes[k].colours);
+    const double from = 0.65 + 0.35 * k / refines, to = 0.65 + 0.35 * (k + 1) / refines;
+    auto refined =
+        RemapWorking(working, area, settings, StepProgress(progress, from, to), &reference);
+    if (!refined) continue;
     const double score = reference.ScoreOf(*refined);
-    if (score < best.score) {
-      return {optimised, std::move(refined), score};
-    }
+    if (score < best.score) best = {settings, std::move(refined), score};
   }
   if (!best.screen) best.screen = RemapWorking(working, area, best.settings);
   return best;

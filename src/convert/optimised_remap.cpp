@@ -12,8 +12,8 @@
 namespace zarbex {
 namespace {
 
-constexpr int kRefineRounds = 2;
-constexpr double kFirstRoundShare = 0.65;  // of the progress: the first search takes longer
+// Where each search ends on the progress: each takes about half as long as the one before.
+constexpr double kRoundEnds[] = {0.65, 0.85, 0.95, 1.0};
 
 }  // namespace
 
@@ -61,13 +61,13 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
   if (reference == nullptr) reference = &own.emplace(target ? *target : image);
   if (StartOptimised(image, slots, strength, *reference, options.area) < 0) return false;
   if (!target) return true;
-  // The search measures the eye's response at the screen it starts from; a second search,
-  // measuring at the first one's result, finds a little more (about 1%) in half the time.
-  for (int round = 0; round < kRefineRounds; ++round) {
+  // The search measures the eye's response at the screen it starts from; another search,
+  // measuring at the last one's result, finds a little more (about 1%, then less) in about half
+  // the time, until one changes nothing.
+  double from = 0;
+  for (const double to : kRoundEnds) {
     RefineProgress progress;
     if (options.progress) {
-      const double from = round == 0 ? 0.0 : kFirstRoundShare;
-      const double to = round == 0 ? kFirstRoundShare : 1.0;
       progress.report = [&options, from, to](double fraction) {
         return options.progress(from + (to - from) * fraction);
       };
@@ -75,6 +75,7 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
     const RefineOutcome outcome =
         RefineScreen(*target, image, slots, mode, progress, options.area);
     if (!outcome.refined || outcome.stopped || outcome.changes == 0) break;
+    from = to;
   }
   return true;
 }

@@ -103,7 +103,7 @@ TEST(BestPaletteTest, KeepsTheColoursOfAPictureMadeOfThem) {
 }
 
 // Each candidate is what the remap with it scores: the search keeps the lowest, with no
-// candidate left out.
+// candidate left out, and the ranking lists every candidate by its score, the lowest first.
 TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
   for (const ColourMatch match : {ColourMatch::kClassic, ColourMatch::kPerceptual}) {
     Scene scene = SceneOf(0, kDitherFloydSteinberg, Blend);
@@ -113,6 +113,13 @@ TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
     const BestPalette best =
         FindBestPalette(*scene.working, scene.area(), reference, scene.settings);
     ASSERT_TRUE(best.found);
+    const std::vector<RankedPalette> ranked =
+        RankPalettes(*scene.working, scene.area(), reference, scene.settings);
+    ASSERT_EQ(ranked.size(), CandidatePalettes(2).size());
+    EXPECT_EQ(ranked.front().colours, best.colours);
+    for (std::size_t k = 1; k < ranked.size(); ++k) {
+      EXPECT_LE(ranked[k - 1].score, ranked[k].score) << k;
+    }
     for (const auto& colours : CandidatePalettes(2)) {
       ConversionSettings settings = scene.settings;
       UsePalette(settings, colours);
@@ -121,6 +128,11 @@ TEST(BestPaletteTest, NoCandidateScoresBetterThanTheChoice) {
       if (colours == best.colours) {
         EXPECT_EQ(score, best.score);
       }
+      const auto in_ranking =
+          std::find_if(ranked.begin(), ranked.end(),
+                       [&](const RankedPalette& r) { return r.colours == colours; });
+      ASSERT_NE(in_ranking, ranked.end());
+      EXPECT_EQ(in_ranking->score, score);
     }
   }
 }
