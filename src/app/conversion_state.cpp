@@ -14,9 +14,10 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
   if (first <= Stage::kWorking) {
-    if (!picture_) return;
+    if (!HasPicture()) return;
+    DecodeForScaling();
     const bool with_view = first <= Stage::kView;
-    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view);
+    ScaledPicture scaled = ScalePicture(*source(), settings_, with_view);
     if (with_view) {
       view_.ShowSourceImage(scaled.view.get());
       source_view_ = std::move(scaled.view);
@@ -45,24 +46,63 @@ void ConversionState::RefreshPreview() {
 
 void ConversionState::OpenPicture(const std::string& path) {
   std::string why;
-  auto picture = LoadPicture(path, {}, &why);
-  if (!picture) {
+  std::optional<PictureFile> file = PictureFile::Read(path, {}, &why);
+  SourcePicture picture = file ? LoadSource(*file, settings_, {}, &why) : SourcePicture{};
+  if (!picture.image) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
     return;
   }
-  TakePicture(std::move(picture), FileNamePart(path), path);
+  picture_file_ = std::move(file);
+  TakeSource(std::move(picture), FileNamePart(path), path);
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
                                   const std::string& source_path) {
   if (!picture) return;
-  picture_ = std::move(picture);
+  const int width = picture->width();
+  const int height = picture->height();
+  picture_file_.reset();
+  TakeSource({std::move(picture), width, height, 1}, name, source_path);
+}
+
+void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
+                                 const std::string& source_path) {
+  full_ = {};
+  reduced_ = {};
   picture_path_ = source_path;
-  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
-                         " x " + std::to_string(picture_->height()) + " pixels)");
+  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture.width) + " x " +
+                         std::to_string(picture.height) + " pixels)");
+  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
   RunFrom(Stage::kView);
+}
+
+const SourcePicture* ConversionState::source() const {
+  // Raw scaling without the full picture (its decode failed) samples the reduced one.
+  const SourcePicture& wanted = settings_.smooth_scaling && reduced_.image ? reduced_ : full_;
+  if (wanted.image) return &wanted;
+  return reduced_.image ? &reduced_ : nullptr;
+}
+
+void ConversionState::DecodeForScaling() {
+  if (!picture_file_) return;
+  // Every load that reduces at all can halve, so whether a smooth load would reduce this
+  // picture is known from its size alone.
+  const bool held =
+      settings_.smooth_scaling
+          ? reduced_.image || (full_.image && ReductionFor(full_.width, full_.height, SmoothKeep(),
+                                                           ReductionSteps::kWhole) == 1)
+          : full_.image != nullptr;
+  if (held) return;
+  std::string why;
+  SourcePicture picture = LoadSource(*picture_file_, settings_, {}, &why);
+  if (!picture.image) {
+    ReportError("Unable to load the picture file (" + picture_path_ + ") in SetSmoothScaling().",
+                why);
+    return;
+  }
+  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
 }
 
 void ConversionState::OpenScreenDump(const std::string& path, int mode) {
@@ -105,7 +145,7 @@ void ConversionState::SetPaletteSlot(int slot, Colour colour) {
 }
 
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
-  if (!picture_) return;
+  if (!HasPicture()) return;
   if (source_view_) {
     AutoPalette(*source_view_, settings_.mode,
                 choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette,
@@ -115,7 +155,7 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
 }
 
 void ConversionState::ResetCurrentPalette() {
-  if (!picture_) return;
+  if (!HasPicture()) return;
   ResetPalette(settings_.palette, settings_.mode);
   RunFrom(Stage::kRemap);
 }

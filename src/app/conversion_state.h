@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "convert/pipeline.h"
 #include "convert/screen_encoder.h"
 #include "convert/screen_mode.h"
+#include "imaging/picture_file.h"
 #include "imaging/raster_image.h"
+#include "imaging/source_picture.h"
 
 namespace zarbex {
 
@@ -26,9 +29,12 @@ class ConversionState {
   // Starts from the default settings, every mode's palette row reset; shows nothing.
   explicit ConversionState(ConversionView& view);
 
-  bool HasPicture() const { return picture_ != nullptr; }
+  bool HasPicture() const { return full_.image || reduced_.image; }
 
-  // A picture that cannot be loaded is reported and leaves the state exactly as it was.
+  // A picture that cannot be loaded is reported and leaves the state exactly as it was. The
+  // file's bytes are kept, and a large picture is reduced while read for smooth scaling; the
+  // full-size picture is decoded from the kept bytes once raw scaling needs it, and each size,
+  // once decoded, is kept until another picture is opened.
   void OpenPicture(const std::string& path);
   // Takes a picture that did not come from a picture file as the source picture, captioned
   // with name, as if it had been opened. None changes nothing. The file it was read from, if
@@ -64,7 +70,9 @@ class ConversionState {
 
   // The file of the last picture opened, which the images were made from; empty before one.
   const std::string& picture_path() const { return picture_path_; }
-  const RasterImage* picture() const { return picture_.get(); }
+  // The picture the scale stage reads under the current settings, and its kept pixels.
+  const SourcePicture* source() const;
+  const RasterImage* picture() const { return source() ? source()->image.get() : nullptr; }
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
   const RasterImage* remapped() const { return remapped_.get(); }
@@ -74,13 +82,20 @@ class ConversionState {
   // Reruns the stages from `first` on. The stages that scale the picture need one: without it
   // nothing runs, the settings alone having changed.
   void RunFrom(Stage first);
+  // Takes a loaded picture as the source, captioned with its own size.
+  void TakeSource(SourcePicture picture, const std::string& name, const std::string& source_path);
+  // Decodes the picture from the kept file at the size the current scaling needs, when that
+  // is not held yet; a failure is reported and the picture held is used instead.
+  void DecodeForScaling();
   // The files a save must not replace: the picture's own.
   std::span<const std::string> Sources() const;
 
   ConversionView& view_;
   ConversionSettings settings_;
   std::string picture_path_;
-  std::unique_ptr<RasterImage> picture_;
+  std::optional<PictureFile> picture_file_;  // none for a picture that came from no file
+  SourcePicture full_;                       // at its own size; what raw scaling samples
+  SourcePicture reduced_;                    // reduced while read, for smooth scaling
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;
   std::unique_ptr<RasterImage> remapped_;

@@ -66,8 +66,11 @@ struct Converted {
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
   std::string why;
-  const auto picture = LoadPicture(input, options.limits, &why);
-  if (!picture) {
+  // Read from disk in pieces: a large picture is reduced as it is read, never held whole.
+  const std::optional<PictureFile> file = PictureFile::Open(input, options.limits, &why);
+  const SourcePicture picture =
+      file ? LoadSource(*file, options.settings, options.limits, &why) : SourcePicture{};
+  if (!picture.image) {
     err << "zarbex-convert: Unable to load the picture file (" << input
         << ") in OpenPicture().\n";
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
@@ -75,7 +78,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   }
   // The automatic palette counts the source view, as the window's button does.
   ConversionSettings settings = options.settings;
-  const ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
+  const ScaledPicture scaled = ScalePicture(picture, settings, options.auto_palette != 0);
   if (options.auto_palette != 0 && scaled.view) {
     AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
                 settings.distance());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "convert/remap_image.h"
+#include "imaging/load_picture.h"
 
 namespace zarbex {
 
@@ -12,14 +13,29 @@ namespace zarbex {
 static_assert(std::all_of(ModeTable.begin(), ModeTable.end(),
                           [](const ScreenMode& mode) { return mode.height == kViewHeight; }));
 
-ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings& settings,
+KeepSize SmoothKeep() {
+  int widest = kViewWidth;
+  for (const ScreenMode& mode : ModeTable) widest = std::max(widest, mode.width);
+  return {2 * widest, 2 * kViewHeight};
+}
+
+SourcePicture LoadSource(const PictureFile& file, const ConversionSettings& settings,
+                         const PictureLimits& limits, std::string* why) {
+  return LoadSourcePicture(file, limits, settings.smooth_scaling ? SmoothKeep() : KeepSize{},
+                           why);
+}
+
+ScaledPicture ScalePicture(const SourcePicture& picture, const ConversionSettings& settings,
                            bool with_view) {
+  if (!picture.image) return {};
   const int scaling = settings.smooth_scaling ? Smooth : Raw;
   const int mode_width = settings.screen_mode().width;
-  if (!with_view) return {nullptr, ScaledCopy(picture, mode_width, kViewHeight, scaling)};
   // The same pixels as copying the picture and scaling each copy.
-  const int widths[] = {kViewWidth, mode_width};
+  const int view_and_mode[] = {kViewWidth, mode_width};
+  const std::span<const int> widths =
+      with_view ? std::span<const int>(view_and_mode) : std::span<const int>(&mode_width, 1);
   auto copies = ScaledCopies(picture, widths, kViewHeight, scaling);
+  if (!with_view) return {nullptr, std::move(copies[0])};
   return {std::move(copies[0]), std::move(copies[1])};
 }
 

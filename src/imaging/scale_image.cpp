@@ -6,14 +6,23 @@
 #include <vector>
 
 #include "imaging/raster_image.h"
+#include "imaging/source_picture.h"
 
 namespace zarbex {
 namespace {
 
+// How the old pixels along an axis cover the picture: each stands for `factor` pixels of a
+// picture `size` long, the last for what remains. Unreduced images have factor 1 and size equal
+// to their own.
+struct Coverage {
+  int size;
+  int factor;
+};
+
 // One new pixel's share of the old pixels along an axis. Lengths are measured in units of
-// 1 / (old * new) of the whole axis: old pixel i spans [i * new, (i + 1) * new) and new pixel j
-// spans [j * old, (j + 1) * old), so every overlap is a whole number and a new pixel's weights
-// add up to exactly `old`.
+// 1 / new of a picture pixel: old pixel i spans [i * factor * new, (i + 1) * factor * new),
+// cut at size * new, and new pixel j spans [j * size, (j + 1) * size), so every overlap is a
+// whole number and a new pixel's weights add up to exactly `size`.
 struct Span {
   int first;           // first old pixel covered
   int count;           // old pixels covered
@@ -25,19 +34,21 @@ struct AxisWeights {
   std::vector<std::uint32_t> weights;
 };
 
-AxisWeights MakeAxisWeights(int old_size, int new_size) {
+AxisWeights MakeAxisWeights(Coverage old, int new_size) {
   AxisWeights axis;
+  const std::int64_t block = static_cast<std::int64_t>(old.factor) * new_size;
+  const std::int64_t end_of_picture = static_cast<std::int64_t>(old.size) * new_size;
   axis.spans.reserve(new_size);
-  axis.weights.reserve(static_cast<std::size_t>(old_size) + new_size);
+  axis.weights.reserve(static_cast<std::size_t>(old.size / old.factor + 1) + new_size);
   for (int j = 0; j < new_size; ++j) {
-    const std::int64_t begin = static_cast<std::int64_t>(j) * old_size;
-    const std::int64_t end = begin + old_size;
-    const int first = static_cast<int>(begin / new_size);
-    const int last = static_cast<int>((end - 1) / new_size);
+    const std::int64_t begin = static_cast<std::int64_t>(j) * old.size;
+    const std::int64_t end = begin + old.size;
+    const int first = static_cast<int>(begin / block);
+    const int last = static_cast<int>((end - 1) / block);
     axis.spans.push_back({first, last - first + 1, axis.weights.size()});
     for (int i = first; i <= last; ++i) {
-      const std::int64_t lo = std::max<std::int64_t>(begin, static_cast<std::int64_t>(i) * new_size);
-      const std::int64_t hi = std::min<std::int64_t>(end, static_cast<std::int64_t>(i + 1) * new_size);
+      const std::int64_t lo = std::max<std::int64_t>(begin, i * block);
+      const std::int64_t hi = std::min({end, (i + 1) * block, end_of_picture});
       axis.weights.push_back(static_cast<std::uint32_t>(hi - lo));
     }
   }
@@ -60,22 +71,23 @@ struct SmoothTarget {
 
 // Resamples onto every target at once: they share a height, so the column sums of the old rows
 // behind each new row, which cost a pass over the old image, are made once for all of them.
-void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& targets, int height) {
+void SmoothResample(const RasterImage& source, Coverage across, Coverage down_old,
+                    std::vector<SmoothTarget>& targets, int height) {
   const int old_width = source.width();
-  const int old_height = source.height();
-  const AxisWeights down = MakeAxisWeights(old_height, height);
-  const std::uint64_t total = static_cast<std::uint64_t>(old_width) * old_height;
+  const AxisWeights down = MakeAxisWeights(down_old, height);
+  const std::uint64_t total = static_cast<std::uint64_t>(across.size) * down_old.size;
 
   // Column sums of the rows one new row covers, one lane for each byte of a pixel. A lane holds
-  // at most 255 * old_height, well inside 32 bits.
+  // at most 255 * the picture's height, well inside 32 bits.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(old_width) * 4);
-  // Rows wholly inside a new row all have the same weight, `height`, so they are first added
-  // up unweighted in 16-bit lanes and multiplied once; 257 rows of 255 still fit.
+  // Rows wholly inside a new row all have the same weight, a whole block, so they are first
+  // added up unweighted in 16-bit lanes and multiplied once; 257 rows of 255 still fit.
   std::vector<std::uint16_t> whole(column.size());
   constexpr int kWholeRowsPerFlush = 257;
+  const std::uint32_t whole_weight = static_cast<std::uint32_t>(down_old.factor) * height;
   const std::size_t bytes = column.size();
   const auto flush_whole = [&] {
-    const std::uint32_t w = static_cast<std::uint32_t>(height);
+    const std::uint32_t w = whole_weight;
     for (std::size_t i = 0; i < bytes; ++i) column[i] += whole[i] * w;
     std::fill(whole.begin(), whole.end(), std::uint16_t{0});
   };
@@ -88,7 +100,7 @@ void SmoothResample(const RasterImage& source, std::vector<SmoothTarget>& target
       // Byte by byte over the row: each channel byte lands in its own lane, which makes this,
       // the loop over every pixel of the picture, a plain widening add or multiply-add.
       const auto* in = reinterpret_cast<const unsigned char*>(source.row(rows.first + k));
-      if (w == static_cast<std::uint32_t>(height)) {
+      if (w == whole_weight) {
         for (std::size_t i = 0; i < bytes; ++i) whole[i] += in[i];
         if (++whole_rows == kWholeRowsPerFlush) {
           flush_whole();
@@ -131,9 +143,17 @@ std::vector<int> NearestIndices(int old_size, int new_size) {
   return index;
 }
 
-void RawResample(const RasterImage& source, Colour* target, int width, int height) {
-  const std::vector<int> xs = NearestIndices(source.width(), width);
-  const std::vector<int> ys = NearestIndices(source.height(), height);
+// The old pixel standing for each nearest picture pixel.
+std::vector<int> NearestIndices(Coverage old, int new_size, int old_pixels) {
+  std::vector<int> index = NearestIndices(old.size, new_size);
+  for (int& i : index) i = std::min(i / old.factor, old_pixels - 1);
+  return index;
+}
+
+void RawResample(const RasterImage& source, Coverage across, Coverage down, Colour* target,
+                 int width, int height) {
+  const std::vector<int> xs = NearestIndices(across, width, source.width());
+  const std::vector<int> ys = NearestIndices(down, height, source.height());
   for (int j = 0; j < height; ++j) {
     const Colour* in = source.row(ys[j]);
     Colour* out = target + static_cast<std::size_t>(j) * width;
@@ -143,8 +163,8 @@ void RawResample(const RasterImage& source, Colour* target, int width, int heigh
 
 // New stores of each width by height, resampled from the source; none where one cannot be
 // made (then all are none).
-std::vector<PixelStore> Resample(const RasterImage& source, std::span<const int> widths,
-                                 int height, int scale_mode) {
+std::vector<PixelStore> Resample(const RasterImage& source, Coverage across, Coverage down,
+                                 std::span<const int> widths, int height, int scale_mode) {
   std::vector<PixelStore> stores;
   for (const int width : widths) {
     stores.push_back(AllocatePixels(width, height));
@@ -153,22 +173,34 @@ std::vector<PixelStore> Resample(const RasterImage& source, std::span<const int>
   if (scale_mode == Smooth) {
     std::vector<SmoothTarget> targets;
     for (std::size_t k = 0; k < widths.size(); ++k) {
-      targets.push_back({stores[k].get(), widths[k], MakeAxisWeights(source.width(), widths[k])});
+      targets.push_back({stores[k].get(), widths[k], MakeAxisWeights(across, widths[k])});
     }
-    SmoothResample(source, targets, height);
+    SmoothResample(source, across, down, targets, height);
   } else {
     for (std::size_t k = 0; k < widths.size(); ++k) {
-      RawResample(source, stores[k].get(), widths[k], height);
+      RawResample(source, across, down, stores[k].get(), widths[k], height);
     }
   }
   return stores;
+}
+
+Coverage WholeOf(int size) { return {size, 1}; }
+
+std::vector<std::unique_ptr<RasterImage>> Adopted(std::vector<PixelStore> stores,
+                                                  std::span<const int> widths, int height) {
+  std::vector<std::unique_ptr<RasterImage>> copies(widths.size());
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (stores[k]) copies[k] = RasterImage::Adopt(widths[k], height, std::move(stores[k]));
+  }
+  return copies;
 }
 
 }  // namespace
 
 bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
   if (width == image.width() && height == image.height()) return true;
-  auto stores = Resample(image, std::span(&width, 1), height, scale_mode);
+  auto stores = Resample(image, WholeOf(image.width()), WholeOf(image.height()),
+                         std::span(&width, 1), height, scale_mode);
   if (!stores[0]) return false;
   image.ReplaceStore(width, height, std::move(stores[0]));
   return true;
@@ -179,12 +211,24 @@ std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
                                                        int scale_mode) {
   // At the image's own size both resamplings give back every pixel unchanged, so no width
   // needs a case of its own.
-  std::vector<std::unique_ptr<RasterImage>> copies(widths.size());
-  auto stores = Resample(image, widths, height, scale_mode);
-  for (std::size_t k = 0; k < widths.size(); ++k) {
-    if (stores[k]) copies[k] = RasterImage::Adopt(widths[k], height, std::move(stores[k]));
+  return Adopted(Resample(image, WholeOf(image.width()), WholeOf(image.height()), widths, height,
+                         scale_mode),
+                 widths, height);
+}
+
+std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const SourcePicture& picture,
+                                                       std::span<const int> widths, int height,
+                                                       int scale_mode) {
+  const RasterImage& image = *picture.image;
+  const int factor = picture.reduction;
+  // Kept pixels that do not tile the picture exactly would be read out of place.
+  if (factor < 1 || ReducedSize(picture.width, factor) != image.width() ||
+      ReducedSize(picture.height, factor) != image.height()) {
+    return std::vector<std::unique_ptr<RasterImage>>(widths.size());
   }
-  return copies;
+  return Adopted(Resample(image, {picture.width, factor}, {picture.height, factor}, widths,
+                          height, scale_mode),
+                 widths, height);
 }
 
 std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int height,
