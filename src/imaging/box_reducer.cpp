@@ -7,6 +7,22 @@
 #include "imaging/source_picture.h"
 
 namespace zarbex {
+namespace {
+
+// Means of a block's sums, rounded half up, by a multiply and a shift: with the sums below
+// 2^20 and the count at most 2^12, the reciprocal to 40 bits leaves an error below 1 / count,
+// so the quotient is exact. This is the one step done for every kept pixel's three channels.
+struct Divider {
+  explicit Divider(std::uint32_t n)
+      : count(n), reciprocal(((std::uint64_t{1} << 40) + n - 1) / n) {}
+  int RoundedMean(std::uint32_t sum) const {
+    return static_cast<int>(((sum + count / 2) * reciprocal) >> 40);
+  }
+  std::uint32_t count;
+  std::uint64_t reciprocal;
+};
+
+}  // namespace
 
 BoxReducer::BoxReducer(int width, int height, int factor, SampleLayout layout)
     : width_(width), height_(height), factor_(std::clamp(factor, 1, kMaxReduction)) {
@@ -15,6 +31,11 @@ BoxReducer::BoxReducer(int width, int height, int factor, SampleLayout layout)
     case SampleLayout::kBgra:
       samples_ = layout == SampleLayout::kBgr ? 3 : 4;
       blue_ = 0, green_ = 1, red_ = 2;
+      break;
+    case SampleLayout::kRgb:
+    case SampleLayout::kRgba:
+      samples_ = layout == SampleLayout::kRgb ? 3 : 4;
+      red_ = 0, green_ = 1, blue_ = 2;
       break;
     case SampleLayout::kColours:
       samples_ = 4;
@@ -45,6 +66,7 @@ void BoxReducer::EmitBlockRow() {
   const int rows = std::min(factor_, height_ - first_row);
   Colour* out = kept_->row(block_row);
   const std::uint16_t* sums = sums_.data();
+  const Divider whole(static_cast<std::uint32_t>(factor_ * rows));
   for (int k = 0; k < kept_->width(); ++k) {
     const int first = k * factor_;
     const int columns = std::min(factor_, width_ - first);
@@ -56,9 +78,8 @@ void BoxReducer::EmitBlockRow() {
       b += pixel[blue_];
     }
     const std::uint32_t count = static_cast<std::uint32_t>(columns * rows);
-    out[k] = MakeColour(static_cast<int>((r + count / 2) / count),
-                        static_cast<int>((g + count / 2) / count),
-                        static_cast<int>((b + count / 2) / count));
+    const Divider& divide = count == whole.count ? whole : Divider(count);
+    out[k] = MakeColour(divide.RoundedMean(r), divide.RoundedMean(g), divide.RoundedMean(b));
   }
   std::fill(sums_.begin(), sums_.end(), std::uint16_t{0});
 }

@@ -69,7 +69,7 @@ std::unique_ptr<RasterImage> DecodeReduced(DecodeSession& session, int factor, s
       session.SetScale(factor);
       return DecodeWhole(session, ReducedSize(width, factor), ReducedSize(height, factor), why);
     case Reducing::kRows: {
-      BoxReducer reducer(width, height, factor, session.layout());
+      BoxReducer reducer(width, height, factor, session.row_layout());
       if (!reducer.ready()) {
         Refuse(why, NoMemoryFor(ReducedSize(width, factor), ReducedSize(height, factor)));
         return nullptr;

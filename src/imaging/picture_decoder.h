@@ -15,8 +15,9 @@ namespace zarbex {
 
 // How a session's Decode writes each pixel: blue, green, red; blue, green, red, alpha; or a
 // finished Colour (top byte zero), for decoders that can deliver that layout themselves and so
-// spare a pass over the picture.
-enum class SampleLayout { kBgr, kBgra, kColours };
+// spare a pass over the picture. Rows handed to a RowSink may also come in the library's own
+// red, green, blue (and alpha) order, which spares rearranging rows that are only summed.
+enum class SampleLayout { kBgr, kBgra, kColours, kRgb, kRgba };
 
 // Where Decode writes: rows of `stride` bytes, top row first. The rows are zero on entry
 // (black), start on a 4-byte boundary and are exactly width * 4 bytes apart, so a decoder may
@@ -64,9 +65,10 @@ class DecodeSession {
   // (2, 4 or 8), each side divided rounding up.
   virtual void SetScale(int /*factor*/) {}
 
-  // For kRows, instead of Decode: hands every row to `sink` in order, with the same pixels and
-  // the same failures as Decode. Rows after a fault are never handed over.
+  // For kRows, instead of Decode: hands every row to `sink` in order, in row_layout(), with the
+  // same pixels and the same failures as Decode. Rows after a fault are never handed over.
   virtual bool DecodeRows(RowSink& /*sink*/) { return false; }
+  virtual SampleLayout row_layout() const { return layout(); }
 
   // Why the decode stopped early, in words for the user; empty when it did not.
   const std::string& failure_reason() const { return failure_reason_; }

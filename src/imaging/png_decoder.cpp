@@ -105,10 +105,10 @@ bool ReadHeader(PngState* state) {
   return true;
 }
 
-// Requests blue, green, red (and alpha) 8-bit samples; the number of passes, or 0 when the rows
-// would not come out as `samples` samples a pixel in at most `stride` bytes. Called only from a
-// function that has set libpng's jump.
-int RequestSamples(PngState* state, std::size_t stride, int samples) {
+// Requests 8-bit samples, blue, green, red (and alpha) or in the file's own order; the number of
+// passes, or 0 when the rows would not come out as `samples` samples a pixel in at most `stride`
+// bytes. Called only from a function that has set libpng's jump.
+int RequestSamples(PngState* state, std::size_t stride, int samples, bool bgr) {
   png_structp png = state->png;
   png_infop info = state->info;
   switch (state->colour_type) {
@@ -130,7 +130,7 @@ int RequestSamples(PngState* state, std::size_t stride, int samples) {
       break;
   }
   png_set_strip_16(png);
-  png_set_bgr(png);
+  if (bgr) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_channels(png, info) != samples || png_get_rowbytes(png, info) > stride) {
@@ -146,7 +146,7 @@ int RequestSamples(PngState* state, std::size_t stride, int samples) {
 // rows_done counts the rows read.
 void ReadRows(PngState* state, unsigned char* top, std::size_t stride, int samples) {
   if (setjmp(png_jmpbuf(state->png))) return;
-  const int passes = RequestSamples(state, stride, samples);
+  const int passes = RequestSamples(state, stride, samples, true);
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < state->height; ++y) {
       png_bytep row = top + stride * y;
@@ -156,11 +156,12 @@ void ReadRows(PngState* state, unsigned char* top, std::size_t stride, int sampl
   }
 }
 
-// The same for a file without interlacing, each row read into `row` and handed to the sink.
+// The same for a file without interlacing, each row read into `row` in the file's own order and
+// handed to the sink.
 void HandRows(PngState* state, unsigned char* row, std::size_t row_bytes, int samples,
               RowSink* sink) {
   if (setjmp(png_jmpbuf(state->png))) return;
-  if (RequestSamples(state, row_bytes, samples) != 1) return;
+  if (RequestSamples(state, row_bytes, samples, false) != 1) return;
   for (png_uint_32 y = 0; y < state->height; ++y) {
     png_read_row(state->png, row, nullptr);
     ++state->rows_done;
@@ -178,6 +179,10 @@ class PngSession final : public DecodeSession {
   // An interlaced file completes its rows only in the last pass.
   Reducing reducing() const override {
     return state_->interlace == PNG_INTERLACE_NONE ? Reducing::kRows : Reducing::kNone;
+  }
+
+  SampleLayout row_layout() const override {
+    return layout() == SampleLayout::kBgra ? SampleLayout::kRgba : SampleLayout::kRgb;
   }
 
   bool Decode(DecodeBuffer buffer) override {

@@ -61,6 +61,15 @@ constexpr int kRedLane = kLittleEndian ? 0 : 3;
 constexpr int kGreenLane = kLittleEndian ? 1 : 2;
 constexpr int kBlueLane = kLittleEndian ? 2 : 1;
 
+// floor((sum + total / 2) / total), for every sum a smooth resample makes. The quotient is at
+// most 256 and both operands are below 2^53, so a double division rounds it to the nearest
+// double without ever reaching the next whole number (which lies at least 1 / total away,
+// far more than the rounding): its floor is the exact one, at a fraction of a 64-bit integer
+// division's cost.
+int RoundedMean(std::uint64_t sum, std::uint64_t total) {
+  return static_cast<int>(static_cast<double>(sum + total / 2) / static_cast<double>(total));
+}
+
 // One image being made by a smooth resample: its store, its width and how its columns cover the
 // old ones.
 struct SmoothTarget {
@@ -124,9 +133,7 @@ void SmoothResample(const RasterImage& source, Coverage across, Coverage down_ol
           b += sum[kBlueLane] * w;
         }
         // Round half up: the means are exact rationals, so the result does not depend on order.
-        out[x] = MakeColour(static_cast<int>((r + total / 2) / total),
-                            static_cast<int>((g + total / 2) / total),
-                            static_cast<int>((b + total / 2) / total));
+        out[x] = MakeColour(RoundedMean(r, total), RoundedMean(g, total), RoundedMean(b, total));
       }
     }
   }
