@@ -18,8 +18,9 @@ usage() {
 usage: ./build.sh COMMAND
   run     install what is missing, build, and start the window
   test    install what is missing, build, and run every test
-  bench   build and run the benchmarks (speed of the engine, and the converter against a
-          bare JPEG decode with its peak memory)
+  bench   build and run the benchmarks (speed of the engine; the converter on large photos
+          against a bare decode, with its peak memory; opening a large photo in the window;
+          smooth results from photos reduced while read against the full picture's)
   fuzz    build the fuzz targets with clang and sanitizers and run each for a bounded time
           (FUZZ_SECONDS, default 60)
 USAGE
@@ -62,6 +63,8 @@ case "${1:-}" in
     build
     build/bench/zarbex_bench
     bench/end_to_end.sh
+    build/bench/shrink_fidelity ../shared/pictures/baboon.jpg ../shared/pictures/building.jpg \
+      ../shared/pictures/smarties.png
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

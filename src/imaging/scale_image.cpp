@@ -61,14 +61,31 @@ constexpr int kRedLane = kLittleEndian ? 0 : 3;
 constexpr int kGreenLane = kLittleEndian ? 1 : 2;
 constexpr int kBlueLane = kLittleEndian ? 2 : 1;
 
-// floor((sum + total / 2) / total), for every sum a smooth resample makes. The quotient is at
-// most 256 and both operands are below 2^53, so a double division rounds it to the nearest
-// double without ever reaching the next whole number (which lies at least 1 / total away,
-// far more than the rounding): its floor is the exact one, at a fraction of a 64-bit integer
-// division's cost.
-int RoundedMean(std::uint64_t sum, std::uint64_t total) {
-  return static_cast<int>(static_cast<double>(sum + total / 2) / static_cast<double>(total));
-}
+// floor((sum + total / 2) / total), for every sum a smooth resample makes, without a 64-bit
+// division a channel: a multiply by the reciprocal lands within one of the quotient (both
+// operands are exact in a double, and the quotient is at most 256), and whole-number checks
+// put it right.
+class RoundedMean {
+ public:
+  explicit RoundedMean(std::uint64_t total)
+      : total_(total), half_(total / 2), inverse_(1.0 / static_cast<double>(total)) {}
+
+  int operator()(std::uint64_t sum) const {
+    const std::uint64_t x = sum + half_;
+    std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(x) * inverse_);
+    if ((q + 1) * total_ <= x) {
+      ++q;
+    } else if (q * total_ > x) {
+      --q;
+    }
+    return static_cast<int>(q);
+  }
+
+ private:
+  std::uint64_t total_;
+  std::uint64_t half_;
+  double inverse_;
+};
 
 // One image being made by a smooth resample: its store, its width and how its columns cover the
 // old ones.
@@ -84,7 +101,7 @@ void SmoothResample(const RasterImage& source, Coverage across, Coverage down_ol
                     std::vector<SmoothTarget>& targets, int height) {
   const int old_width = source.width();
   const AxisWeights down = MakeAxisWeights(down_old, height);
-  const std::uint64_t total = static_cast<std::uint64_t>(across.size) * down_old.size;
+  const RoundedMean mean(static_cast<std::uint64_t>(across.size) * down_old.size);
 
   // Column sums of the rows one new row covers, one lane for each byte of a pixel. A lane holds
   // at most 255 * the picture's height, well inside 32 bits.
@@ -133,7 +150,7 @@ void SmoothResample(const RasterImage& source, Coverage across, Coverage down_ol
           b += sum[kBlueLane] * w;
         }
         // Round half up: the means are exact rationals, so the result does not depend on order.
-        out[x] = MakeColour(RoundedMean(r, total), RoundedMean(g, total), RoundedMean(b, total));
+        out[x] = MakeColour(mean(r), mean(g), mean(b));
       }
     }
   }

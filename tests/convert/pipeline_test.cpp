@@ -33,7 +33,7 @@ int LargestDifference(const RasterImage& a, const RasterImage& b) {
 // tolerance of the full picture's in the source view and every mode's grid. The tolerance is
 // what the worst photos measured reach at this size (bench/shrink_fidelity).
 TEST(PictureStageTest, SmoothResultsFromAHalvedPhotoStayClose) {
-  constexpr int kTolerance = 28;
+  constexpr int kTolerance = 24;
   RegisterPictureDecoders();
   const auto photo = LoadPicture(std::string(ZARBEX_SHARED_DIR) + "/pictures/fruits.jpg");
   ASSERT_NE(photo, nullptr);
