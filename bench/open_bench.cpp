@@ -11,21 +11,13 @@
 #include "app/conversion_state.h"
 #include "app/main_window.h"
 #include "app/qt_image.h"
+#include "bench/null_view.h"
 #include "imaging/decoder_registry.h"
 
 namespace zarbex {
 namespace {
 
 std::string photo_path;
-
-class NullView : public ConversionView {
- public:
-  void ShowSourceImage(const RasterImage*) override {}
-  void ShowPreviewImage(const RasterImage*) override {}
-  void SetSourceCaption(const std::string&) override {}
-  void ShowPaletteSwatches(const PaletteTable&, int) override {}
-  int CurrentStrength() override { return 50; }
-};
 
 void BM_OpenThroughState(benchmark::State& state) {
   NullView view;

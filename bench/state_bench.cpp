@@ -7,19 +7,11 @@
 #include <fstream>
 
 #include "app/conversion_state.h"
+#include "bench/null_view.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
 namespace {
-
-class BenchView : public ConversionView {
- public:
-  void ShowSourceImage(const RasterImage*) override {}
-  void ShowPreviewImage(const RasterImage*) override {}
-  void SetSourceCaption(const std::string&) override {}
-  void ShowPaletteSwatches(const PaletteTable&, int) override {}
-  int CurrentStrength() override { return 100; }
-};
 
 // A 1024 x 768 photo-like picture written as a PNG, opened the way the window opens it.
 std::string WriteBenchPicture() {
@@ -42,7 +34,7 @@ std::string WriteBenchPicture() {
 
 void BM_RefreshPreview(benchmark::State& state) {
   const std::string path = WriteBenchPicture();
-  BenchView view;
+  NullView view(100);
   ConversionState conversion(view);
   conversion.OpenPicture(path);
   std::remove(path.c_str());
