@@ -32,7 +32,7 @@ BENCHMARK(BM_OpenThroughState)->Unit(benchmark::kMillisecond)->UseRealTime();
 // File, Open with the requester answered at once, then the window painted.
 void BM_OpenInWindow(benchmark::State& state) {
   MainWindow window;
-  window.dialogs().ask_open_path = [] { return photo_path; };
+  window.dialogs().ask_open_path = [](const QString&) { return photo_path; };
   window.show();
   QApplication::processEvents();
   for (auto _ : state) {

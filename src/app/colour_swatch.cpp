@@ -1,6 +1,7 @@
 // The swatch control.
 #include "app/colour_swatch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,7 +12,7 @@ ColourSwatch::ColourSwatch(int image_size, Colour colour, QWidget* parent)
   // WinPanel draws the two-pixel sunken edge of the platform's image controls.
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setFixedSize(image_size + 2 * kEdge, image_size + 2 * kEdge);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
@@ -21,14 +22,32 @@ void ColourSwatch::SetColour(Colour colour) {
 }
 
 void ColourSwatch::SetClickable(bool clickable) {
+  if (clickable == clickable_) return;
   clickable_ = clickable;
   if (!clickable) armed_ = false;
+  if (!clickable && hasFocus()) focusNextChild();
+  setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+  update();
 }
 
 void ColourSwatch::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
-  painter.fillRect(contentsRect(), QColor(RedOf(colour_), GreenOf(colour_), BlueOf(colour_)));
+  const QRect inside = contentsRect();
+  if (!clickable_) {
+    // Hatched in the window's own greys, which no slot can hold: plainly not a colour.
+    painter.fillRect(inside, palette().window());
+    painter.fillRect(inside, QBrush(palette().color(QPalette::Mid), Qt::BDiagPattern));
+    return;
+  }
+  const QColor colour(RedOf(colour_), GreenOf(colour_), BlueOf(colour_));
+  painter.fillRect(inside, colour);
+  if (hasFocus()) {
+    // A ring that stands out from any of the machine's colours.
+    const QColor ring = colour.lightness() > 128 ? Qt::black : Qt::white;
+    painter.setPen(QPen(ring, 1, Qt::DashLine));
+    painter.drawRect(inside.adjusted(2, 2, -3, -3));
+  }
 }
 
 bool ColourSwatch::Arm(QMouseEvent* event) {
@@ -56,6 +75,17 @@ void ColourSwatch::mouseReleaseEvent(QMouseEvent* event) {
   }
   event->accept();
   if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void ColourSwatch::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (clickable_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    event->accept();
+    emit clicked();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 }  // namespace zarbex

@@ -1,4 +1,4 @@
-// A swatch: a square of one colour inside a sunken edge that can report mouse clicks.
+// A swatch: a square of one colour inside a sunken edge that can report clicks and keys.
 #pragma once
 
 #include <QFrame>
@@ -19,12 +19,14 @@ class ColourSwatch : public QFrame {
   Colour colour() const { return colour_; }
   void SetColour(Colour colour);
 
-  // While clear, the mouse produces nothing on the swatch.
+  // While clear, the mouse and the keyboard produce nothing on the swatch, and it shows no
+  // colour: an unclickable swatch is a slot the mode does not have.
   bool clickable() const { return clickable_; }
   void SetClickable(bool clickable);
 
  signals:
-  // A left or right click, or a double click of either, released over the swatch.
+  // A left or right click, or a double click of either, released over the swatch; or Return,
+  // Enter or Space while it has the focus.
   void clicked();
 
  protected:
@@ -32,6 +34,7 @@ class ColourSwatch : public QFrame {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool Arm(QMouseEvent* event);

@@ -14,7 +14,10 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
   if (first <= Stage::kWorking) {
-    if (!HasPicture()) return;
+    if (!HasPicture()) {
+      view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+      return;
+    }
     DecodeForScaling();
     const bool with_view = first <= Stage::kView;
     ScaledPicture scaled = ScalePicture(*source(), settings_, with_view);
@@ -44,16 +47,17 @@ void ConversionState::RefreshPreview() {
   preview_ = std::move(preview);
 }
 
-void ConversionState::OpenPicture(const std::string& path) {
+bool ConversionState::OpenPicture(const std::string& path) {
   std::string why;
   std::optional<PictureFile> file = PictureFile::Read(path, {}, &why);
   SourcePicture picture = file ? LoadSource(*file, settings_, {}, &why) : SourcePicture{};
   if (!picture.image) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
-    return;
+    return false;
   }
   picture_file_ = std::move(file);
   TakeSource(std::move(picture), FileNamePart(path), path);
+  return true;
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
@@ -160,8 +164,8 @@ void ConversionState::ResetCurrentPalette() {
   RunFrom(Stage::kRemap);
 }
 
-void ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+bool ConversionState::SaveScreen(const SavePathRequester& ask_path) {
+  return SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {

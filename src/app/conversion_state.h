@@ -31,11 +31,12 @@ class ConversionState {
 
   bool HasPicture() const { return full_.image || reduced_.image; }
 
-  // A picture that cannot be loaded is reported and leaves the state exactly as it was. The
-  // file's bytes are kept, and a large picture is reduced while read for smooth scaling; the
-  // full-size picture is decoded from the kept bytes once raw scaling needs it, and each size,
-  // once decoded, is kept until another picture is opened.
-  void OpenPicture(const std::string& path);
+  // A picture that cannot be loaded is reported and leaves the state exactly as it was; the
+  // result says whether the picture was loaded. The file's bytes are kept, and a large picture
+  // is reduced while read for smooth scaling; the full-size picture is decoded from the kept
+  // bytes once raw scaling needs it, and each size, once decoded, is kept until another
+  // picture is opened.
+  bool OpenPicture(const std::string& path);
   // Takes a picture that did not come from a picture file as the source picture, captioned
   // with name, as if it had been opened. None changes nothing. The file it was read from, if
   // any, is never saved over.
@@ -55,8 +56,9 @@ class ConversionState {
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
   // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
-  // save replaces the file of the picture it was made from.
-  void SaveScreen(const SavePathRequester& ask_path);
+  // save replaces the file of the picture it was made from. Whether the screen and its
+  // catalogue file were written.
+  bool SaveScreen(const SavePathRequester& ask_path);
   // Saves the last remapped image as a boot disc, the same way; whether a disc was written.
   bool SaveDiscImage(const SavePathRequester& ask_path);
   // Remaps the working copy at the view's strength and shows the preview.
@@ -80,7 +82,7 @@ class ConversionState {
 
  private:
   // Reruns the stages from `first` on. The stages that scale the picture need one: without it
-  // nothing runs, the settings alone having changed.
+  // nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
   // Takes a loaded picture as the source, captioned with its own size.
   void TakeSource(SourcePicture picture, const std::string& name, const std::string& source_path);

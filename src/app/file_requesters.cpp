@@ -23,6 +23,11 @@ constexpr std::array<FileFilter, 6> kOpenFilters = {{
     {"Portable Network Graphics (*.png)", "*.png"},
 }};
 
+void StartIn(QFileDialog& dialog, const QString& folder, const QString& name) {
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
+  if (!name.isEmpty()) dialog.selectFile(name);
+}
+
 std::string RunRequester(QFileDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
@@ -40,7 +45,7 @@ QStringList OpenFilters() {
   return filters;
 }
 
-void SetUpOpenRequester(QFileDialog& dialog) {
+void SetUpOpenRequester(QFileDialog& dialog, const QString& folder) {
   dialog.setWindowTitle("Open Image File");
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // The folder must exist but the file need not: a missing file simply fails to load.
@@ -49,9 +54,10 @@ void SetUpOpenRequester(QFileDialog& dialog) {
   dialog.setNameFilters(OpenFilters());
   dialog.selectNameFilter(OpenFilters().first());
   dialog.setWindowModality(Qt::ApplicationModal);
+  StartIn(dialog, folder, {});
 }
 
-void SetUpSaveRequester(QFileDialog& dialog) {
+void SetUpSaveRequester(QFileDialog& dialog, const QString& folder, const QString& name) {
   dialog.setWindowTitle("Save BBC Image");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -59,9 +65,10 @@ void SetUpSaveRequester(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(QString());
   dialog.setWindowModality(Qt::ApplicationModal);
+  StartIn(dialog, folder, name);
 }
 
-void SetUpDiscRequester(QFileDialog& dialog) {
+void SetUpDiscRequester(QFileDialog& dialog, const QString& folder, const QString& name) {
   dialog.setWindowTitle("Save Disc Image");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -72,23 +79,24 @@ void SetUpDiscRequester(QFileDialog& dialog) {
   dialog.setDefaultSuffix("ssd");
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setWindowModality(Qt::ApplicationModal);
+  StartIn(dialog, folder, name);
 }
 
-std::string AskOpenPath(QWidget* parent) {
+std::string AskOpenPath(QWidget* parent, const QString& folder) {
   QFileDialog dialog(parent);
-  SetUpOpenRequester(dialog);
+  SetUpOpenRequester(dialog, folder);
   return RunRequester(dialog);
 }
 
-std::string AskSavePath(QWidget* parent) {
+std::string AskSavePath(QWidget* parent, const QString& folder, const QString& name) {
   QFileDialog dialog(parent);
-  SetUpSaveRequester(dialog);
+  SetUpSaveRequester(dialog, folder, name);
   return RunRequester(dialog);
 }
 
-std::string AskDiscPath(QWidget* parent) {
+std::string AskDiscPath(QWidget* parent, const QString& folder, const QString& name) {
   QFileDialog dialog(parent);
-  SetUpDiscRequester(dialog);
+  SetUpDiscRequester(dialog, folder, name);
   return RunRequester(dialog);
 }
 

@@ -1,6 +1,7 @@
 // The open and save file requesters.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <string>
 
@@ -12,14 +13,17 @@ namespace zarbex {
 // The six filters of the open requester, the first (every picture format) selected at first.
 QStringList OpenFilters();
 
-// These set a requester up without showing it.
-void SetUpOpenRequester(QFileDialog& dialog);
-void SetUpSaveRequester(QFileDialog& dialog);
-void SetUpDiscRequester(QFileDialog& dialog);
+// These set a requester up without showing it. An empty folder leaves the system's default; a
+// name, when given, is offered in the save requesters' file name box.
+void SetUpOpenRequester(QFileDialog& dialog, const QString& folder = {});
+void SetUpSaveRequester(QFileDialog& dialog, const QString& folder = {},
+                        const QString& name = {});
+void SetUpDiscRequester(QFileDialog& dialog, const QString& folder = {},
+                        const QString& name = {});
 
 // The chosen path as the file system spells it, or empty when cancelled.
-std::string AskOpenPath(QWidget* parent);
-std::string AskSavePath(QWidget* parent);
-std::string AskDiscPath(QWidget* parent);
+std::string AskOpenPath(QWidget* parent, const QString& folder = {});
+std::string AskSavePath(QWidget* parent, const QString& folder = {}, const QString& name = {});
+std::string AskDiscPath(QWidget* parent, const QString& folder = {}, const QString& name = {});
 
 }  // namespace zarbex

@@ -1,35 +1,53 @@
 // The main window: controls, menus, their events, and the view of the conversion state.
 #include "app/main_window.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QStyle>
+#include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <utility>
+#include <vector>
 
 #include "app/colour_swatch.h"
 #include "app/file_requesters.h"
 #include "app/message_boxes.h"
 #include "app/palette_selector.h"
+#include "app/picture_display.h"
 #include "app/qt_image.h"
+#include "app/window_placement.h"
+#include "app/zoom_view.h"
 #include "convert/dither_kernels.h"
 
 namespace zarbex {
 namespace {
 
+constexpr QSize kViewSize(ConversionState::kViewWidth, ConversionState::kViewHeight);
+
+// The status text never pushes the menus aside.
+constexpr int kStatusWidth = 420;
+
 // The image displays: 320 x 256 inside a two-pixel sunken edge.
-QLabel* MakeImageDisplay(const char* name, int x, int y, QWidget* parent) {
-  auto* display = new QLabel(parent);
+PictureDisplay* MakeImageDisplay(const char* name, int x, int y, QWidget* parent) {
+  auto* display = new PictureDisplay(parent);
   display->setObjectName(name);
   display->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  display->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   const int edge = display->frameWidth();
   display->setGeometry(x, y, ConversionState::kViewWidth + 2 * edge,
                        ConversionState::kViewHeight + 2 * edge);
@@ -61,18 +79,54 @@ QComboBox* MakeList(const char* name, QRect geometry, QWidget* parent) {
   return list;
 }
 
+// The room a group box has for its caption: the style insets it from both ends and adds a space.
+int CaptionRoom(const QGroupBox& frame) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&frame);
+  option.rect = frame.rect();
+  option.text = " ";
+  option.textAlignment = frame.alignment();
+  option.subControls = QStyle::SC_GroupBoxLabel;
+  const QRect label =
+      frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+  return frame.width() - 2 * label.x() - label.width();
+}
+
+// The source caption cut to the room: a long file name loses its middle, so its start, its
+// extension and the picture's size stay readable.
+QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int room) {
+  if (metrics.horizontalAdvance(caption) <= room) return caption;
+  static const QRegularExpression kParts(R"(^(Source Image: )(.*)( \(\d+ x \d+ pixels\))$)");
+  const QRegularExpressionMatch parts = kParts.match(caption);
+  if (!parts.hasMatch()) return metrics.elidedText(caption, Qt::ElideRight, room);
+  const int fixed = metrics.horizontalAdvance(parts.captured(1) + parts.captured(3));
+  return parts.captured(1) + metrics.elidedText(parts.captured(2), Qt::ElideMiddle, room - fixed) +
+         parts.captured(3);
+}
+
+QString PathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
-  setWindowTitle("Zarbex 0.7");
-  dialogs_.ask_open_path = [this] { return AskOpenPath(this); };
-  dialogs_.ask_first_auto_method = [this] { return AskFirstAutoPaletteMethod(this); };
-  dialogs_.pick_colour = [this] { return PickColour(this); };
-  dialogs_.ask_save_path = [this] { return AskSavePath(this); };
-  dialogs_.ask_disc_path = [this] { return AskDiscPath(this); };
+  setWindowTitle(kTitle);
+  setAcceptDrops(true);
+  dialogs_.ask_open_path = [this](const QString& folder) { return AskOpenPath(this, folder); };
+  dialogs_.ask_auto_method = [this] { return AskAutoPaletteMethod(this); };
+  dialogs_.pick_colour = [this](Colour current, QPoint top_left) {
+    return PickColour(this, current, top_left);
+  };
+  dialogs_.ask_save_path = [this](const QString& folder, const QString& name) {
+    return AskSavePath(this, folder, name);
+  };
+  dialogs_.ask_disc_path = [this](const QString& folder, const QString& name) {
+    return AskDiscPath(this, folder, name);
+  };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
 
@@ -82,26 +136,65 @@ MainWindow::MainWindow(QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
   CentreOnScreen();
   state_ = std::make_unique<ConversionState>(*this);
+  RestoreSettings();
   ConnectControls();
+  UpdatePictureActions();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateActions() {
-  QMenu* file = menuBar()->addMenu("File");
-  open_action_ = file->addAction("Open", this, &MainWindow::Open);
-  save_action_ = file->addAction("Save", this, &MainWindow::Save);
-  save_disc_action_ = file->addAction("Save Disc Image...", this, &MainWindow::SaveDiscImage);
+  QMenu* file = menuBar()->addMenu("&File");
+  open_action_ = file->addAction("&Open...", this, &MainWindow::Open);
+  open_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  save_action_ = file->addAction("&Save...", this, &MainWindow::Save);
+  save_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  save_disc_action_ = file->addAction("Save &Disc Image...", this, &MainWindow::SaveDiscImage);
   file->addSeparator();
-  open_screen_action_ = file->addAction("Open BBC Screen...", this, [this] {
-    if (const std::optional<ScreenDumpChoice> choice = dialogs_.ask_screen_dump()) {
-      state_->OpenScreenDump(choice->path, choice->mode);
-    }
+  open_screen_action_ = file->addAction("Open &BBC Screen...", this, &MainWindow::OpenScreen);
+  recent_menu_ = file->addMenu("Open &Recent");
+  recent_menu_->setObjectName("recentMenu");
+  recent_menu_->setToolTipsVisible(true);
+  file->addSeparator();
+  exit_action_ = file->addAction("E&xit", this, &QWidget::close);
+  // Spelt out rather than the platform's standard keys: some platforms have no Quit key.
+  exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* view = menuBar()->addMenu("&View");
+  zoom_action_ = view->addAction("&Zoom View", this, &MainWindow::ShowZoomView);
+  // How the remap chooses and spreads, beside the method list.
+  options_menu_ = menuBar()->addMenu("&Options");
+  options_menu_->setObjectName("optionsMenu");
+  serpentine_action_ = options_menu_->addAction("&Serpentine Scan");
+  serpentine_action_->setCheckable(true);
+  connect(serpentine_action_, &QAction::toggled, this, [this](bool on) {
+    state_->SetScanOrder(on ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight);
   });
-  file->addSeparator();
-  exit_action_ = file->addAction("Exit", this, &QWidget::close);
-  QMenu* help = menuBar()->addMenu("Help");
-  about_action_ = help->addAction("About", this, [this] { dialogs_.show_about(); });
+  QMenu* matching = options_menu_->addMenu("Colour &Matching");
+  auto* matches = new QActionGroup(this);
+  for (const auto& [label, match] : {std::pair{"&Classic (RGB distance)", ColourMatch::kClassic},
+                                     std::pair{"&Perceptual (OKLab, linear light)",
+                                               ColourMatch::kPerceptual}}) {
+    QAction* action = matching->addAction(label);
+    action->setCheckable(true);
+    action->setChecked(match == ConversionSettings{}.match);
+    matches->addAction(action);
+    connect(action, &QAction::triggered, this, [this, match] { state_->SetColourMatch(match); });
+    match_actions_.push_back(action);
+  }
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  about_action_ = help->addAction("&About", this, [this] { dialogs_.show_about(); });
+  about_action_->setShortcut(QKeySequence(Qt::Key_F1));
+
+  // Beside the menus, where it takes none of the fixed layout's room.
+  status_ = new QLabel(menuBar());
+  status_->setObjectName("status");
+  status_->setContentsMargins(0, 0, 6, 0);
+  status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The menu bar sizes its corner once, so the room is kept from the start.
+  status_->setFixedWidth(kStatusWidth);
+  menuBar()->setCornerWidget(status_, Qt::TopRightCorner);
 }
 
 void MainWindow::CreateControls() {
@@ -162,11 +255,14 @@ void MainWindow::CreateControls() {
                            palette_frame}) {
     frame->lower();
   }
-  setTabOrder(strength_, method_list_);
-  setTabOrder(method_list_, mode_list_);
-  setTabOrder(mode_list_, smooth_);
-  setTabOrder(smooth_, auto_palette_);
-  setTabOrder(auto_palette_, reset_palette_);
+  // Tab reads the controls as a page is read: the top row left to right, then the bottom row.
+  std::vector<QWidget*> reading_order = {mode_list_};
+  reading_order.insert(reading_order.end(), swatches_.begin(), swatches_.end());
+  reading_order.insert(reading_order.end(),
+                       {method_list_, smooth_, auto_palette_, reset_palette_, strength_});
+  for (std::size_t i = 1; i < reading_order.size(); ++i) {
+    setTabOrder(reading_order[i - 1], reading_order[i]);
+  }
 
   drag_settle_ = new QTimer(this);
   drag_settle_->setSingleShot(true);
@@ -174,13 +270,20 @@ void MainWindow::CreateControls() {
 }
 
 void MainWindow::ConnectControls() {
-  connect(mode_list_, &QComboBox::currentIndexChanged, this,
-          [this](int position) { state_->SelectMode(mode_list_->itemData(position).toInt()); });
-  connect(method_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
-    state_->SelectMethod(method_list_->itemData(position).toInt());
+  connect(mode_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
+    const int mode = mode_list_->itemData(position).toInt();
+    state_->SelectMode(mode);
+    remembered_.set_mode(mode);
   });
-  connect(smooth_, &QCheckBox::toggled, this,
-          [this](bool ticked) { state_->SetSmoothScaling(ticked); });
+  connect(method_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
+    const int method = method_list_->itemData(position).toInt();
+    state_->SelectMethod(method);
+    remembered_.set_method(method);
+  });
+  connect(smooth_, &QCheckBox::toggled, this, [this](bool ticked) {
+    state_->SetSmoothScaling(ticked);
+    remembered_.set_smooth_scaling(ticked);
+  });
   connect(auto_palette_, &QPushButton::clicked, this, &MainWindow::AutoPalette);
   connect(reset_palette_, &QPushButton::clicked, this,
           [this] { state_->ResetCurrentPalette(); });
@@ -225,37 +328,249 @@ void MainWindow::FitFont() {
   }
 }
 
+void MainWindow::RestoreSettings() {
+  // Each value is checked against the lists: the settings file is anyone's to edit.
+  const RememberedConversion saved = remembered_.conversion();
+  if (saved.mode && mode_list_->findData(*saved.mode) >= 0) {
+    mode_list_->setCurrentIndex(mode_list_->findData(*saved.mode));
+    state_->SelectMode(*saved.mode);
+  }
+  if (saved.method && method_list_->findData(*saved.method) >= 0) {
+    method_list_->setCurrentIndex(method_list_->findData(*saved.method));
+    state_->SelectMethod(*saved.method);
+  }
+  if (saved.strength && *saved.strength >= strength_->minimum() &&
+      *saved.strength <= strength_->maximum()) {
+    strength_->setValue(*saved.strength);
+    strength_value_->setText(QString::number(*saved.strength) + "%");
+  }
+  if (saved.smooth_scaling) {
+    smooth_->setChecked(*saved.smooth_scaling);
+    state_->SetSmoothScaling(*saved.smooth_scaling);
+  }
+  FillRecentMenu();
+}
+
 void MainWindow::CentreOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QRect available = screen->availableGeometry();
-  move(available.center() - QPoint(width() / 2, height() / 2));
+  // The frame is not known before the window is shown: the title bar's height stands in.
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  Place(screen->availableGeometry(), QMargins(0, title, 0, 0));
+}
+
+void MainWindow::FitOnScreen(QRect available, QMargins frame) {
+  placed_with_frame_ = true;
+  Place(available, frame);
+}
+
+void MainWindow::Place(QRect available, QMargins frame) {
+  const QSize wanted(kClientWidth, kClientHeight);
+  const QRect placed = PlaceOnScreen(wanted, frame, available);
+  if (placed.size() != wanted && !scroll_) {
+    // Cut smaller than its fixed layout, the window scrolls its controls so every one of them
+    // can still be reached.
+    QWidget* client = takeCentralWidget();
+    client->setFixedSize(kClientWidth, kClientHeight - menuBar()->sizeHint().height());
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("clientScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(client);
+    setCentralWidget(scroll_);
+  }
+  setFixedSize(placed.size());
+  setGeometry(placed);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager's frame is known only once the window is on the screen: the first time
+  // it is, the window is placed again with it.
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  if (placed_with_frame_ || !isVisible() || frame == client || !screen()) return;
+  placed_with_frame_ = true;
+  Place(screen()->availableGeometry(),
+        QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                 frame.right() - client.right(), frame.bottom() - client.bottom()));
+}
+
+bool MainWindow::OpenPath(const std::string& path) {
+  if (!state_->OpenPicture(path)) {
+    // A recent picture that has gone is dropped from the list; one that only failed to load
+    // stays, since the file may be mended.
+    const QString text = PathText(path);
+    if (!QFileInfo::exists(text)) {
+      remembered_.RemoveRecentFile(QFileInfo(text).absoluteFilePath());
+      FillRecentMenu();
+    }
+    return false;
+  }
+  const QFileInfo picture(PathText(path));
+  remembered_.set_open_folder(picture.absolutePath());
+  remembered_.AddRecentFile(picture.absoluteFilePath());
+  FillRecentMenu();
+  ShowOpened(picture);
+  return true;
+}
+
+void MainWindow::OpenScreen() {
+  const std::optional<ScreenDumpChoice> choice = dialogs_.ask_screen_dump();
+  if (!choice) return;
+  const RasterImage* before = state_->picture();
+  state_->OpenScreenDump(choice->path, choice->mode);
+  // A dump that could not be read leaves the earlier picture in place.
+  if (state_->picture() != before) ShowOpened(QFileInfo(PathText(choice->path)));
+}
+
+void MainWindow::ShowOpened(const QFileInfo& picture) {
+  setWindowTitle(picture.fileName() + " - " + kTitle);
+  source_frame_->setToolTip(picture.absoluteFilePath());
+  ShowStatus({});
+  UpdatePictureActions();
 }
 
 void MainWindow::Open() {
-  const std::string path = dialogs_.ask_open_path();
-  if (!path.empty()) state_->OpenPicture(path);
+  const std::string path = dialogs_.ask_open_path(remembered_.open_folder());
+  if (!path.empty()) OpenPath(path);
 }
 
-void MainWindow::Save() { state_->SaveScreen(dialogs_.ask_save_path); }
+QString MainWindow::SaveFolder() const {
+  // Until something has been saved, the picture's own folder.
+  const QString folder = remembered_.save_folder();
+  if (!folder.isEmpty() || state_->picture_path().empty()) return folder;
+  return QFileInfo(PathText(state_->picture_path())).absolutePath();
+}
 
-void MainWindow::SaveDiscImage() { state_->SaveDiscImage(dialogs_.ask_disc_path); }
+void MainWindow::Save() {
+  std::string chosen;
+  const QString name = SuggestedSaveName(PathText(state_->picture_path()));
+  if (!state_->SaveScreen([&] { return chosen = dialogs_.ask_save_path(SaveFolder(), name); })) {
+    return;
+  }
+  const QFileInfo screen(PathText(chosen));
+  remembered_.set_save_folder(screen.absolutePath());
+  ShowStatus(QString("Saved %1: %2 bytes and %1.inf").arg(screen.fileName()).arg(screen.size()));
+}
+
+void MainWindow::SaveDiscImage() {
+  std::string chosen;
+  const QString name = SuggestedSaveName(PathText(state_->picture_path()));
+  if (!state_->SaveDiscImage(
+          [&] { return chosen = dialogs_.ask_disc_path(SaveFolder(), name); })) {
+    return;
+  }
+  const QFileInfo disc(PathText(chosen));
+  remembered_.set_save_folder(disc.absolutePath());
+  ShowStatus(QString("Saved %1: %2 bytes").arg(disc.fileName()).arg(disc.size()));
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+  status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, kStatusWidth - 6));
+  status_->setToolTip(text);
+}
+
+void MainWindow::UpdatePictureActions() {
+  const bool picture = state_->HasPicture();
+  for (QAction* action : {save_action_, save_disc_action_}) action->setEnabled(picture);
+  for (QPushButton* button : {auto_palette_, reset_palette_}) button->setEnabled(picture);
+}
+
+void MainWindow::FillRecentMenu() {
+  // The menu may be refilled from one of its own items, so the old items go later.
+  for (QAction* old : recent_menu_->actions()) {
+    recent_menu_->removeAction(old);
+    old->deleteLater();
+  }
+  const QStringList recent = remembered_.recent_files();
+  for (int i = 0; i < recent.size(); ++i) {
+    const QString path = recent[i];
+    QString name = QFileInfo(path).fileName();
+    name.replace('&', "&&");
+    QAction* item = new QAction(QString("&%1 %2").arg(i + 1).arg(name), recent_menu_);
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenPath(PathBytes(path)); });
+    recent_menu_->addAction(item);
+  }
+  if (!recent.isEmpty()) {
+    recent_menu_->addSeparator();
+    QAction* clear = new QAction("&Clear List", recent_menu_);
+    connect(clear, &QAction::triggered, this, [this] {
+      remembered_.ClearRecentFiles();
+      FillRecentMenu();
+    });
+    recent_menu_->addAction(clear);
+  }
+  recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  // Whether it is a picture is for the loader to say, from its content.
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenPath(PathBytes(urls.first().toLocalFile()));
+}
 
 void MainWindow::AutoPalette() {
   if (!state_->HasPicture()) return;
-  state_->RunAutoPalette(dialogs_.ask_first_auto_method() ? AutoPaletteChoice::kFirstMethod
-                                                          : AutoPaletteChoice::kSecondMethod);
+  // A dismissed question leaves the palette as it was.
+  if (const std::optional<AutoPaletteChoice> choice = dialogs_.ask_auto_method()) {
+    state_->RunAutoPalette(*choice);
+  }
 }
 
 void MainWindow::PickSlotColour(int slot) {
+  ColourSwatch* swatch = swatches_[slot];
+  QPoint corner = QCursor::pos();
+  // Opened from the keyboard, the selector drops below its swatch rather than wherever the
+  // pointer happens to be.
+  if (!swatch->rect().contains(swatch->mapFromGlobal(corner))) {
+    corner = swatch->mapToGlobal(QPoint(0, swatch->height()));
+  }
   // A selector dismissed without a choice leaves the slot as it was.
-  if (const std::optional<Colour> colour = dialogs_.pick_colour()) {
+  if (const std::optional<Colour> colour = dialogs_.pick_colour(swatch->colour(), corner)) {
     state_->SetPaletteSlot(slot, *colour);
+  }
+}
+
+void MainWindow::ShowZoomView() {
+  if (!zoom_view_) {
+    zoom_view_ = new ZoomView(this);
+    zoom_view_->setObjectName("zoomView");
+    if (const QScreen* on = screen()) {
+      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      zoom_view_->setGeometry(
+          PlaceOnScreen(zoom_view_->size(), QMargins(0, title, 0, 0), on->availableGeometry()));
+    }
+  }
+  zoom_view_->show();
+  zoom_view_->raise();
+  zoom_view_->activateWindow();
+  UpdateZoomView();
+}
+
+void MainWindow::UpdateZoomView() {
+  if (!zoom_view_ || !zoom_view_->isVisible()) return;
+  // The preview is shown right after each remap, so the state's result and working copy are
+  // the ones it was made from; a cleared preview clears the zoom view too.
+  if (preview_image_->image().isNull()) {
+    zoom_view_->ShowScreen(nullptr, nullptr);
+  } else {
+    zoom_view_->ShowScreen(state_->remapped(), state_->working());
   }
 }
 
 void MainWindow::StrengthMoved(int value) {
   strength_value_->setText(QString::number(value) + "%");
+  remembered_.set_strength(value);
   if (state_->method() == kDitherNone) return;
   if (strength_->isSliderDown()) {
     // A drag remaps only where the pointer rests or is released; no event is held back.
@@ -276,22 +591,24 @@ void MainWindow::FlushStrengthRemap() {
 
 void MainWindow::ShowSourceImage(const RasterImage* image) {
   if (image) {
-    source_image_->setPixmap(QPixmap::fromImage(ToQImage(*image)));
+    source_image_->SetImage(ToQImage(*image), kViewSize);
   } else {
-    source_image_->clear();
+    source_image_->Clear();
   }
 }
 
 void MainWindow::ShowPreviewImage(const RasterImage* image) {
   if (image) {
-    preview_image_->setPixmap(QPixmap::fromImage(ToQImage(*image)));
+    preview_image_->SetImage(ToQImage(*image), kViewSize);
   } else {
-    preview_image_->clear();
+    preview_image_->Clear();
   }
+  UpdateZoomView();
 }
 
 void MainWindow::SetSourceCaption(const std::string& text) {
-  source_frame_->setTitle(QString::fromLocal8Bit(text));
+  source_frame_->setTitle(FittedCaption(QString::fromLocal8Bit(text), source_frame_->fontMetrics(),
+                                        CaptionRoom(*source_frame_)));
 }
 
 void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {

@@ -2,37 +2,53 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <QString>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/conversion_state.h"
 #include "app/conversion_view.h"
+#include "app/remembered_settings.h"
 #include "app/screen_requester.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTimer;
 
 namespace zarbex {
 
 class ColourSwatch;
+class PictureDisplay;
+class ZoomView;
 
 // The dialogs some operations run first. The window binds them to the real requesters and
-// boxes; tests replace them so that nothing blocks.
+// boxes; tests replace them so that nothing blocks. Folders and names are where a requester
+// starts and what it suggests; empty leaves the system's choice.
 struct WindowDialogs {
-  std::function<std::string()> ask_open_path;          // empty when cancelled
-  std::function<bool()> ask_first_auto_method;         // true for Yes
-  std::function<std::optional<Colour>()> pick_colour;  // none when nothing was chosen
-  SavePathRequester ask_save_path;                     // empty when cancelled
-  SavePathRequester ask_disc_path;                     // empty when cancelled
+  // Empty when cancelled.
+  std::function<std::string(const QString& folder)> ask_open_path;
+  // None when the question was dismissed.
+  std::function<std::optional<AutoPaletteChoice>()> ask_auto_method;
+  // The slot's colour, and the selector's top-left corner on the screen; none when nothing was
+  // chosen.
+  std::function<std::optional<Colour>(Colour current, QPoint top_left)> pick_colour;
+  // Empty when cancelled.
+  std::function<std::string(const QString& folder, const QString& name)> ask_save_path;
+  std::function<std::string(const QString& folder, const QString& name)> ask_disc_path;
   std::function<void()> show_about;
   std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
 };
@@ -54,6 +70,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  static constexpr const char* kTitle = "Zarbex 0.7";
+
   ConversionState& state() { return *state_; }
   WindowDialogs& dialogs() { return dialogs_; }
   ColourSwatch* swatch(int slot) const { return swatches_[slot]; }
@@ -63,6 +81,23 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
+  QAction* zoom_action() const { return zoom_action_; }
+  QMenu* recent_menu() const { return recent_menu_; }
+  // Settings beyond the fixed controls go here; the menu shows once it holds something.
+  QMenu* options_menu() const { return options_menu_; }
+  QAction* serpentine_action() const { return serpentine_action_; }
+  QAction* match_action(ColourMatch match) const {
+    return match_actions_[match == ColourMatch::kClassic ? 0 : 1];
+  }
+  ZoomView* zoom_view() const { return zoom_view_; }
+
+  // Opens a picture as File, Open does once a path is chosen (a dropped file, a recent one).
+  // Whether it was loaded.
+  bool OpenPath(const std::string& path);
+
+  // Centres the window on a screen's free area, cutting it to fit there; a window cut smaller
+  // than its controls scrolls them.
+  void FitOnScreen(QRect available, QMargins frame);
 
   void ShowSourceImage(const RasterImage* image) override;
   void ShowPreviewImage(const RasterImage* image) override;
@@ -70,31 +105,53 @@ class MainWindow : public QMainWindow, public ConversionView {
   void ShowPaletteSwatches(const PaletteTable& palette, int mode) override;
   int CurrentStrength() override;
 
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
  private:
   void CreateActions();
   void CreateControls();
   void ConnectControls();
+  void RestoreSettings();
   void CentreOnScreen();
+  void Place(QRect available, QMargins frame);
   bool CaptionsFit() const;
   void FitFont();
 
   void Open();
+  void OpenScreen();
+  void ShowOpened(const QFileInfo& picture);
   void Save();
   void SaveDiscImage();
   void AutoPalette();
   void PickSlotColour(int slot);
   void StrengthMoved(int value);
   void FlushStrengthRemap();
+  void ShowZoomView();
+  void UpdateZoomView();
+  void UpdatePictureActions();
+  void FillRecentMenu();
+  void ShowStatus(const QString& text);
+  QString SaveFolder() const;
 
   WindowDialogs dialogs_;
+  RememberedSettings remembered_;
   QAction* open_action_ = nullptr;
   QAction* save_action_ = nullptr;
   QAction* save_disc_action_ = nullptr;
   QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
-  QLabel* source_image_ = nullptr;
-  QLabel* preview_image_ = nullptr;
+  QAction* zoom_action_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
+  QMenu* options_menu_ = nullptr;
+  QAction* serpentine_action_ = nullptr;
+  std::vector<QAction*> match_actions_;  // classic, perceptual
+  QLabel* status_ = nullptr;
+  PictureDisplay* source_image_ = nullptr;
+  PictureDisplay* preview_image_ = nullptr;
   QGroupBox* source_frame_ = nullptr;
   QSlider* strength_ = nullptr;
   QComboBox* method_list_ = nullptr;
@@ -106,6 +163,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   std::array<ColourSwatch*, PaletteTable::kSlots> swatches_{};
   QTimer* drag_settle_ = nullptr;
   bool strength_remap_pending_ = false;
+  ZoomView* zoom_view_ = nullptr;
+  QScrollArea* scroll_ = nullptr;  // only where the screen is too small for the window
+  bool placed_with_frame_ = false;
   // Created last: it holds this window as its view.
   std::unique_ptr<ConversionState> state_;
 };

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace zarbex {
 
@@ -41,6 +42,10 @@ void SetUpAutoPaletteQuestion(QMessageBox& box) {
   box.setText("Click 'Yes' for method 1 and 'No' for method 2");
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::Yes);
+  // Left alone, the box would take Escape and its close box as No and run the second method.
+  // A hidden Cancel takes them instead.
+  box.addButton(QMessageBox::Cancel)->hide();
+  box.setEscapeButton(QMessageBox::Cancel);
   box.setWindowModality(Qt::ApplicationModal);
 }
 
@@ -50,10 +55,14 @@ void ShowAboutBox(QWidget* parent) {
   box.exec();
 }
 
-bool AskFirstAutoPaletteMethod(QWidget* parent) {
+std::optional<AutoPaletteChoice> AskAutoPaletteMethod(QWidget* parent) {
   QMessageBox box(parent);
   SetUpAutoPaletteQuestion(box);
-  return box.exec() == QMessageBox::Yes;
+  switch (box.exec()) {
+    case QMessageBox::Yes: return AutoPaletteChoice::kFirstMethod;
+    case QMessageBox::No: return AutoPaletteChoice::kSecondMethod;
+    default: return std::nullopt;
+  }
 }
 
 void ShowErrorBox(const std::string& message, const std::string& detail) {

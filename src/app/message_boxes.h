@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
+
+#include "app/conversion_state.h"
 
 class QMessageBox;
 class QWidget;
@@ -21,8 +24,8 @@ void SetUpErrorBox(QMessageBox& box, const QString& message, const QString& deta
 void SetUpAutoPaletteQuestion(QMessageBox& box);
 
 void ShowAboutBox(QWidget* parent);
-// True for Yes (the first method), false for No.
-bool AskFirstAutoPaletteMethod(QWidget* parent);
+// Yes is the first method, No the second; Escape or closing the box is none: no method.
+std::optional<AutoPaletteChoice> AskAutoPaletteMethod(QWidget* parent);
 // The error handler of the window: an application-modal box owned by the active window.
 void ShowErrorBox(const std::string& message, const std::string& detail);
 

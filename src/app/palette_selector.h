@@ -22,23 +22,32 @@ class PaletteSelector : public QDialog {
   static constexpr int kSwatchImageSize = 25;
   static constexpr int kSwatchPitch = 30;
 
-  // A frameless, application-modal window whose top-left corner is at the given screen
-  // position; it is not moved to fit on the screen.
-  PaletteSelector(QPoint top_left, QWidget* parent);
+  // A frameless, application-modal popup whose top-left corner is at the given screen
+  // position; it is not moved to fit on the screen. The keyboard starts on the fixed colour
+  // nearest to `current`.
+  PaletteSelector(QPoint top_left, QWidget* parent, Colour current = 0);
 
   // The colour clicked, or none while nothing has been clicked or after the selector was
-  // dismissed (Escape).
+  // dismissed (Escape, or a click outside it).
   std::optional<Colour> chosen() const { return chosen_; }
   QWidget* client() const { return client_; }
   ColourSwatch* swatch(int index) const { return swatches_[index]; }
+  // The swatch the keyboard is on.
+  int highlighted() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* client_ = nullptr;
   std::array<ColourSwatch*, 8> swatches_{};
   std::optional<Colour> chosen_;
+  int start_ = 0;
 };
 
-// Runs the selector at the mouse pointer until a colour is clicked; none when it was dismissed.
-std::optional<Colour> PickColour(QWidget* parent);
+// Runs the selector with its corner at `top_left` until a colour is clicked or chosen with the
+// keyboard; none when it was dismissed.
+std::optional<Colour> PickColour(QWidget* parent, Colour current, QPoint top_left);
 
 }  // namespace zarbex

@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "cli/convert_options.h"
@@ -14,6 +15,7 @@
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
 #include "convert/pipeline.h"
+#include "convert/quality_score.h"
 #include "convert/screen_encoder.h"
 #include "convert/slideshow_disc.h"
 #include "convert/system_reason.h"
@@ -60,6 +62,7 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
 struct Converted {
   std::unique_ptr<RasterImage> remapped;
   ConversionSettings settings;  // with the palette --auto-palette chose for this picture
+  double score = 0;             // worked out when --score asks for it
 };
 
 // One picture through the stages; none after a failure, which is printed.
@@ -88,12 +91,26 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     errors.PrintTo(err);
     return std::nullopt;
   }
-  return Converted{std::move(remapped), settings};
+  // A picture reduced while read stands for the whole one: the score averages it over cells far
+  // larger than its pixels.
+  const double score = options.print_score ? QualityScore(*picture.image, *remapped) : 0;
+  return Converted{std::move(remapped), settings, score};
 }
 
 std::string PaletteLine(const ConversionSettings& settings) {
   const PaletteTable::Row& row = settings.palette_row();
   return PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) + '\n';
+}
+
+// What --print-palette and --score ask to be told of a picture.
+std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
+  std::string lines = options.print_palette ? PaletteLine(converted.settings) : "";
+  if (options.print_score) {
+    char score[32];
+    std::snprintf(score, sizeof score, "score: %.3f\n", converted.score);
+    lines += score;
+  }
+  return lines;
 }
 
 // Every picture is converted on its own, with its own automatic palette when asked, before the
@@ -104,7 +121,7 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   contents.slide_seconds = options.slide_seconds;
   contents.title = DiscTitleFor(options.disc_path);
   contents.double_sided = options.double_sided;
-  std::string palettes;
+  std::string reports;  // each picture's, printed once the disc is written
   for (const std::string& input : options.inputs) {
     std::optional<Converted> converted = ConvertPicture(input, options, errors, err);
     if (!converted) return 1;
@@ -117,16 +134,14 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
     }
     contents.pictures.push_back(
         {settings.mode, std::move(*screen), PhysicalColoursFor(settings.palette, settings.mode)});
-    palettes += PaletteLine(settings);
+    reports += ReportLines(*converted, options);
   }
   if (!WriteSlideshowDisc(contents, options.disc_path)) {
     errors.PrintTo(err);
     return 1;
   }
-  if (options.print_palette) {
-    out << palettes;
-    if (!Flushed(out, err)) return 1;
-  }
+  out << reports;
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 
@@ -190,10 +205,8 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
       return 1;
     }
   }
-  if (options.print_palette) {
-    out << PaletteLine(settings);
-    if (!Flushed(out, err)) return 1;
-  }
+  out << ReportLines(*converted, options);
+  if (!Flushed(out, err)) return 1;
   return 0;
 }
 

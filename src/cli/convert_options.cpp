@@ -227,6 +227,12 @@ const std::vector<OptionSpec>& OptionTable() {
          o.print_palette = true;
          return "";
        }},
+      {"--score", nullptr,
+       "print how far the result is from the picture as a viewer sees it (lower is better)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.print_score = true;
+         return "";
+       }},
       {"--help", nullptr, "this help (also -h)",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.help = true;

@@ -23,6 +23,7 @@ struct ConvertOptions {
   int auto_palette = 0;                        // 0 for none, else method 1 or 2
   PictureLimits limits;                        // how large a picture may be loaded
   bool print_palette = false;
+  bool print_score = false;
   bool mode_given = false;    // --mode was given: a dump's mode is not looked for elsewhere
   bool slideshow = false;     // the disc shows every input in turn
   bool double_sided = false;  // a slideshow disc named .dsd

@@ -2,6 +2,7 @@
 #include "convert/pipeline.h"
 
 #include <algorithm>
+#include <span>
 
 #include "convert/remap_image.h"
 #include "imaging/load_picture.h"
@@ -25,9 +26,12 @@ SourcePicture LoadSource(const PictureFile& file, const ConversionSettings& sett
                            why);
 }
 
-ScaledPicture ScalePicture(const SourcePicture& picture, const ConversionSettings& settings,
-                           bool with_view) {
-  if (!picture.image) return {};
+namespace {
+
+// The scale stage for the picture in either form ScaledCopies takes.
+template <typename Picture>
+ScaledPicture ScaleEither(const Picture& picture, const ConversionSettings& settings,
+                          bool with_view) {
   const int scaling = settings.smooth_scaling ? Smooth : Raw;
   const int mode_width = settings.screen_mode().width;
   // The same pixels as copying the picture and scaling each copy.
@@ -37,6 +41,19 @@ ScaledPicture ScalePicture(const SourcePicture& picture, const ConversionSetting
   auto copies = ScaledCopies(picture, widths, kViewHeight, scaling);
   if (!with_view) return {nullptr, std::move(copies[0])};
   return {std::move(copies[0]), std::move(copies[1])};
+}
+
+}  // namespace
+
+ScaledPicture ScalePicture(const SourcePicture& picture, const ConversionSettings& settings,
+                           bool with_view) {
+  if (!picture.image) return {};
+  return ScaleEither(picture, settings, with_view);
+}
+
+ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings& settings,
+                           bool with_view) {
+  return ScaleEither(picture, settings, with_view);
 }
 
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,

@@ -47,6 +47,9 @@ struct ScaledPicture {
 // stands for.
 ScaledPicture ScalePicture(const SourcePicture& picture, const ConversionSettings& settings,
                            bool with_view);
+// The same for a picture held at its own size.
+ScaledPicture ScalePicture(const RasterImage& picture, const ConversionSettings& settings,
+                           bool with_view);
 
 // The remap stage: the working copy reduced with the settings' mode, method, strength and
 // palette. None after a failure, which RemapImage has reported.

@@ -125,12 +125,12 @@ bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& pale
   return written;
 }
 
-void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
+bool SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
                    const SavePathRequester& ask_path, std::span<const std::string> sources) {
-  if (image == nullptr || !ask_path) return;
+  if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
-  if (path.empty()) return;
-  WriteBBCScreen(*image, mode, palette, path, sources);
+  if (path.empty()) return false;
+  return WriteBBCScreen(*image, mode, palette, path, sources);
 }
 
 }  // namespace zarbex

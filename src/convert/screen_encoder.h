@@ -46,8 +46,8 @@ using SavePathRequester = std::function<std::string()>;
 
 // Does nothing without an image (no question is asked); otherwise asks for a path and writes
 // the screen there, never over one of `sources`. A cancelled question writes and reports
-// nothing.
-void SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
+// nothing. Whether both files were written.
+bool SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palette,
                    const SavePathRequester& ask_path, std::span<const std::string> sources = {});
 
 }  // namespace zarbex

@@ -1,4 +1,4 @@
-// sRGB transfer, and OKLab from linear light (Ottosson's published matrices).
+// sRGB transfer, and OKLab from linear light (Ottosson's published matrices) with its slopes.
 #include "imaging/colour_space.h"
 
 #include <algorithm>
@@ -6,6 +6,22 @@
 
 namespace zarbex {
 namespace {
+
+// Linear light to cone responses, and cube-rooted cone responses to OKLab.
+constexpr float kToCones[3][3] = {{0.4122214708f, 0.5363325363f, 0.0514459929f},
+                                  {0.2119034982f, 0.6806995451f, 0.1073969566f},
+                                  {0.0883024619f, 0.2817188376f, 0.6299787005f}};
+constexpr float kToLab[3][3] = {{0.2104542553f, 0.7936177850f, -0.0040720468f},
+                                {1.9779984951f, -2.4285922050f, 0.4505937099f},
+                                {0.0259040371f, 0.7827717662f, -0.8086757660f}};
+
+std::array<float, 3> ConesOf(const LinearRgb& c) {
+  std::array<float, 3> cones;
+  for (int i = 0; i < 3; ++i) {
+    cones[i] = kToCones[i][0] * c.r + kToCones[i][1] * c.g + kToCones[i][2] * c.b;
+  }
+  return cones;
+}
 
 double SrgbToLinear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -32,13 +48,35 @@ int EncodedOf(float linear) {
 }
 
 OkLab ToOkLab(const LinearRgb& c) {
-  const float l = 0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b;
-  const float m = 0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b;
-  const float s = 0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b;
-  const float l3 = std::cbrt(l), m3 = std::cbrt(m), s3 = std::cbrt(s);
-  return {0.2104542553f * l3 + 0.7936177850f * m3 - 0.0040720468f * s3,
-          1.9779984951f * l3 - 2.4285922050f * m3 + 0.4505937099f * s3,
-          0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
+  const std::array<float, 3> cones = ConesOf(c);
+  float root[3];
+  for (int i = 0; i < 3; ++i) root[i] = std::cbrt(cones[i]);
+  float lab[3];
+  for (int i = 0; i < 3; ++i) {
+    lab[i] = kToLab[i][0] * root[0] + kToLab[i][1] * root[1] + kToLab[i][2] * root[2];
+  }
+  return {lab[0], lab[1], lab[2]};
+}
+
+std::array<OkLab, 3> OkLabSlopes(const LinearRgb& c, float cone_floor) {
+  const std::array<float, 3> cones = ConesOf(c);
+  // d cbrt(x) / dx = 1 / (3 x^(2/3)).
+  float root_slope[3];
+  for (int i = 0; i < 3; ++i) {
+    const float x = std::max(cones[i], cone_floor);
+    const float root = std::cbrt(x);
+    root_slope[i] = 1.0f / (3.0f * root * root);
+  }
+  std::array<OkLab, 3> slopes;
+  for (int k = 0; k < 3; ++k) {
+    float lab[3];
+    for (int i = 0; i < 3; ++i) {
+      lab[i] = 0;
+      for (int j = 0; j < 3; ++j) lab[i] += kToLab[i][j] * root_slope[j] * kToCones[j][k];
+    }
+    slopes[k] = {lab[0], lab[1], lab[2]};
+  }
+  return slopes;
 }
 
 }  // namespace zarbex

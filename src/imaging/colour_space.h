@@ -33,6 +33,11 @@ int EncodedOf(float linear);
 OkLab ToOkLab(const LinearRgb& c);
 inline OkLab ToOkLab(Colour c) { return ToOkLab(ToLinear(c)); }
 
+// How OKLab moves per unit of each linear channel at c: column k is the change of (l, a, b)
+// for a unit step of channel k (red, green, blue). The cone responses are held at least at
+// cone_floor, where the cube root would otherwise grow without bound towards black.
+std::array<OkLab, 3> OkLabSlopes(const LinearRgb& c, float cone_floor);
+
 inline float SquaredDistance(const OkLab& x, const OkLab& y) {
   const float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
   return dl * dl + da * da + db * db;

@@ -198,7 +198,10 @@ TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
   EXPECT_EQ(state.mode().number, 2);
   state.SelectMode(0);
   EXPECT_EQ(state.mode().number, 0);
-  EXPECT_TRUE(view_.Take().empty());  // the swatches keep the previous mode's palette
+  // Nothing is rebuilt, but the swatches show the new mode's palette at once: were they left on
+  // mode 2's eight, a click could store a colour in a slot mode 0 does not have.
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  EXPECT_EQ(view_.swatch_row, state.palette().RowOf(0));
   state.SelectMethod(kDitherNone);  // same code
   EXPECT_TRUE(view_.Take().empty());
   state.SelectMethod(1);  // not a listed method
@@ -208,7 +211,7 @@ TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
   EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
   state.SetSmoothScaling(false);
   EXPECT_FALSE(state.smooth_scaling());
-  EXPECT_TRUE(view_.Take().empty());
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
   state.SetPaletteSlot(1, 0x00FFFF);
   EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
   EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});

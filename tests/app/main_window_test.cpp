@@ -3,21 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QSettings>
 #include <QSlider>
+#include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/colour_swatch.h"
+#include "app/dialog_runner.h"
+#include "app/message_boxes.h"
+#include "app/painted_pixels.h"
+#include "app/picture_display.h"
 #include "app/qt_print.h"
 #include "app/qt_image.h"
+#include "app/zoom_view.h"
 #include "convert/auto_palette.h"
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
@@ -59,9 +74,17 @@ std::unique_ptr<RasterImage> Gradient(int width, int height) {
   return image;
 }
 
-QImage Shown(const QLabel* display) {
-  return display->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Shown(const PictureDisplay* display) { return display->image(); }
+
+// Every test starts as a first start does, with nothing remembered. A member made before the
+// window, so the window never sees an earlier test's settings.
+struct NothingRemembered {
+  NothingRemembered() {
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+  }
+};
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -72,29 +95,46 @@ class MainWindowTest : public ::testing::Test {
            ("zarbex_window_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    WindowDialogs& dialogs = window_.dialogs();
-    dialogs.ask_open_path = [this] {
+    Answer(window_);
+    window_.show();
+  }
+
+  // Points a window's dialogs at the test's answers, noting what each was asked with.
+  void Answer(MainWindow& window) {
+    WindowDialogs& dialogs = window.dialogs();
+    dialogs.ask_open_path = [this](const QString& folder) {
       ++open_asked_;
+      open_folder_ = folder;
       return open_answer_;
     };
-    dialogs.ask_first_auto_method = [this] {
+    dialogs.ask_auto_method = [this] {
       ++question_asked_;
-      return answer_yes_;
+      return auto_answer_;
     };
-    dialogs.pick_colour = [this] {
+    dialogs.pick_colour = [this](Colour current, QPoint) {
       ++picks_;
+      pick_current_ = current;
       return pick_answer_;
     };
-    dialogs.ask_save_path = [this] {
+    dialogs.ask_save_path = [this](const QString& folder, const QString& name) {
       ++save_asked_;
+      save_folder_ = folder;
+      save_name_ = name;
       return save_answer_;
     };
-    dialogs.ask_disc_path = [this] {
+    dialogs.ask_disc_path = [this](const QString& folder, const QString& name) {
       ++disc_asked_;
+      save_folder_ = folder;
+      save_name_ = name;
       return disc_answer_;
     };
     dialogs.show_about = [this] { ++about_shown_; };
-    window_.show();
+  }
+
+  // Makes the window the active one, as the keyboard needs.
+  void Activate() {
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
   void TearDown() override {
     fs::remove_all(dir_);
@@ -128,14 +168,19 @@ class MainWindowTest : public ::testing::Test {
     return ToQImage(*ScaledCopy(*remapped, 320, 256, state.mode().preview_scaling));
   }
 
+  NothingRemembered nothing_remembered_;
   CountingWindow window_;
   fs::path dir_;
   std::unique_ptr<RasterImage> picture_;
   std::string open_answer_;
-  bool answer_yes_ = true;
+  QString open_folder_;
+  std::optional<AutoPaletteChoice> auto_answer_ = AutoPaletteChoice::kFirstMethod;
   std::optional<Colour> pick_answer_;
+  Colour pick_current_ = InvalidColour;
   std::string save_answer_;
   std::string disc_answer_;
+  QString save_folder_;
+  QString save_name_;
   int open_asked_ = 0;
   int question_asked_ = 0;
   int picks_ = 0;
@@ -178,14 +223,15 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(Find<QGroupBox>("imageFrame")->title(), "Image Options");
   EXPECT_EQ(Find<QGroupBox>("paletteFrame")->title(), "Palette Options");
   EXPECT_EQ(Find<QGroupBox>("ditherFrame")->title(), "Dither Options");
-  EXPECT_TRUE(Find<QLabel>("sourceImage")->pixmap().isNull());
-  EXPECT_TRUE(Find<QLabel>("previewImage")->pixmap().isNull());
+  EXPECT_TRUE(Shown(Find<PictureDisplay>("sourceImage")).isNull());
+  EXPECT_TRUE(Shown(Find<PictureDisplay>("previewImage")).isNull());
   for (int slot = 0; slot < 8; ++slot) {
     EXPECT_EQ(window_.swatch(slot)->colour(), FixedColours[slot]) << slot;
     EXPECT_TRUE(window_.swatch(slot)->clickable()) << slot;
   }
   EXPECT_EQ(window_.refreshes, 0);
   EXPECT_EQ(window_.state().mode().number, 2);
+  EXPECT_EQ(window_.menuBar()->findChild<QLabel*>("status")->text(), "");
 }
 
 TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
@@ -203,27 +249,69 @@ TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
             QRect(0, window_.menuBar()->height(), 710, 400 - window_.menuBar()->height()));
 }
 
-TEST_F(MainWindowTest, MenusHaveTheirItemsWithoutShortcutsOrMnemonics) {
-  const QList<QAction*> menus = window_.menuBar()->actions();
-  ASSERT_EQ(menus.size(), 2);
-  EXPECT_EQ(menus[0]->text(), "File");
-  EXPECT_EQ(menus[1]->text(), "Help");
+TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
+  QStringList menus;
   QStringList items;
-  for (QAction* menu : menus) {
+  for (QAction* menu : window_.menuBar()->actions()) {
+    if (!menu->isVisible()) continue;
+    menus << menu->text();
     for (QAction* item : menu->menu()->actions()) {
-      items << (item->isSeparator() ? "-" : item->text());
-      EXPECT_TRUE(item->shortcut().isEmpty());
-      EXPECT_FALSE(item->text().contains('&'));
+      items << (item->isSeparator() ? QString("-")
+                                    : item->text() + " " + item->shortcut().toString());
     }
   }
-  EXPECT_EQ(items, (QStringList{"Open", "Save", "Save Disc Image...", "-", "Open BBC Screen...",
-                                "-", "Exit", "About"}));
-  const QList<QAction*> file = menus[0]->menu()->actions();
+  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
+  EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
+                                "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
+                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
+                                "&About F1"}));
+  const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
   EXPECT_EQ(file[2], window_.save_disc_action());
   EXPECT_EQ(file[4], window_.open_screen_action());
-  EXPECT_EQ(file[6], window_.exit_action());
+  EXPECT_EQ(file[5]->menu(), window_.recent_menu());
+  EXPECT_EQ(file[7], window_.exit_action());
+}
+
+// The scan order and the colour matching are in the Options menu; each change remaps at once.
+TEST_F(MainWindowTest, TheOptionsMenuSetsTheScanOrderAndTheColourMatching) {
+  OpenGradient();
+  Find<QComboBox>("methodList")->setCurrentIndex(2);  // Floyd-Steinberg
+  EXPECT_FALSE(window_.serpentine_action()->isChecked());
+  EXPECT_TRUE(window_.match_action(ColourMatch::kClassic)->isChecked());
+  const int refreshes = window_.refreshes;
+  window_.serpentine_action()->trigger();
+  EXPECT_EQ(window_.state().settings().scan, ScanOrder::kSerpentine);
+  window_.match_action(ColourMatch::kPerceptual)->trigger();
+  EXPECT_EQ(window_.state().settings().match, ColourMatch::kPerceptual);
+  EXPECT_FALSE(window_.match_action(ColourMatch::kClassic)->isChecked());
+  EXPECT_EQ(window_.refreshes, refreshes + 2);
+  const auto expected =
+      RemapImage(*window_.state().working(), 2, kDitherFloydSteinberg, 50,
+                 window_.state().palette(),
+                 {ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)});
+  EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*expected));
+}
+
+TEST_F(MainWindowTest, KeysReachTheMenuItems) {
+  Activate();
+  QTest::keyClick(&window_, Qt::Key_F1);
+  EXPECT_EQ(about_shown_, 1);
+  QTest::keyClick(&window_, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(save_asked_, 0);  // nothing to save yet
+  QTest::keyClick(&window_, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(open_asked_, 1);
+  OpenGradient();
+  QTest::keyClick(&window_, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(save_asked_, 1);
+  // Alt and a menu's underlined letter open it.
+  QTest::keyClick(&window_, Qt::Key_F, Qt::AltModifier);
+  QMenu* file = window_.menuBar()->actions()[0]->menu();
+  EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+  QTest::keyClick(file, Qt::Key_Escape);
+  QTest::keyClick(&window_, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window_.isVisible());
 }
 
 struct Placement {
@@ -298,18 +386,52 @@ TEST_F(MainWindowTest, EveryCaptionFitsItsFixedBox) {
   EXPECT_LE(smooth->sizeHint().width(), smooth->width());
 }
 
-TEST_F(MainWindowTest, TabMovesThroughTheControlsInTheirOrderAndWraps) {
-  QWidget* first = Find<QWidget>("strength");
-  std::vector<std::string> chain;
-  QWidget* widget = first;
-  do {
-    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window_)) {
-      chain.push_back(widget->objectName().toStdString());
+TEST_F(MainWindowTest, TabReadsTheControlsFromTopLeftToBottomRightAndWraps) {
+  Activate();
+  // Tab with the keyboard, forwards and back, noting where the focus goes.
+  const auto walk = [this](Qt::KeyboardModifiers modifiers) {
+    std::vector<std::string> chain;
+    Find<QWidget>("modeList")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20; ++i) {
+      chain.push_back(QApplication::focusWidget()->objectName().toStdString());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
     }
-    widget = widget->nextInFocusChain();
-  } while (widget != first && chain.size() < 20);
-  EXPECT_EQ(chain, (std::vector<std::string>{"strength", "methodList", "modeList",
-                                             "smoothScaling", "autoPalette", "resetPalette"}));
+    return chain;
+  };
+  // Without a picture: mode 2's eight swatches, and the palette buttons are greyed.
+  const std::vector<std::string> without = walk(Qt::NoModifier);
+  const std::vector<std::string> expected = {
+      "modeList", "swatch0",    "swatch1",       "swatch2", "swatch3", "swatch4", "swatch5",
+      "swatch6",  "swatch7",    "methodList",    "smoothScaling",       "strength"};
+  ASSERT_GE(without.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(without.begin(), without.begin() + expected.size()),
+            expected);
+  EXPECT_EQ(without[expected.size()], "modeList");  // wraps
+
+  OpenGradient();
+  Find<QComboBox>("modeList")->setCurrentIndex(0);  // two colours: two swatches
+  const std::vector<std::string> with = walk(Qt::NoModifier);
+  const std::vector<std::string> expected_with = {
+      "modeList", "swatch0", "swatch1", "methodList", "smoothScaling", "autoPalette",
+      "resetPalette", "strength", "modeList"};
+  EXPECT_EQ(std::vector<std::string>(with.begin(), with.begin() + expected_with.size()),
+            expected_with);
+  const std::vector<std::string> back = walk(Qt::ShiftModifier);
+  EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 3),
+            (std::vector<std::string>{"modeList", "strength", "resetPalette"}));
+}
+
+TEST_F(MainWindowTest, ReturnOrSpaceOnASwatchPicksBelowIt) {
+  Activate();
+  OpenGradient();
+  pick_answer_ = FixedColours[3];
+  window_.swatch(2)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(window_.swatch(2), Qt::Key_Return);
+  EXPECT_EQ(picks_, 1);
+  EXPECT_EQ(pick_current_, FixedColours[2]);  // the selector starts on the slot's colour
+  EXPECT_EQ(window_.state().palette().Get(2, 2), FixedColours[3]);
+  QTest::keyClick(window_.swatch(2), Qt::Key_Space);
+  EXPECT_EQ(picks_, 2);
 }
 
 TEST_F(MainWindowTest, OpeningShowsTheCaptionTheSourceAndThePreview) {
@@ -317,21 +439,22 @@ TEST_F(MainWindowTest, OpeningShowsTheCaptionTheSourceAndThePreview) {
   EXPECT_EQ(open_asked_, 1);
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
             "Source Image: gradient.png (200 x 150 pixels)");
-  EXPECT_EQ(Shown(Find<QLabel>("sourceImage")), ToQImage(*ScaledCopy(*picture_, 320, 256, Smooth)));
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(50));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
+            ToQImage(*ScaledCopy(*picture_, 320, 256, Smooth)));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(50));
   EXPECT_EQ(window_.refreshes, 1);
 }
 
 TEST_F(MainWindowTest, ACancelledOpenChangesNothing) {
   OpenGradient();
-  const QImage source = Shown(Find<QLabel>("sourceImage"));
+  const QImage source = Shown(Find<PictureDisplay>("sourceImage"));
   open_answer_.clear();
   window_.open_action()->trigger();
   EXPECT_EQ(open_asked_, 2);
   EXPECT_EQ(window_.refreshes, 1);
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
             "Source Image: gradient.png (200 x 150 pixels)");
-  EXPECT_EQ(Shown(Find<QLabel>("sourceImage")), source);
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")), source);
 }
 
 TEST_F(MainWindowTest, ListsAndCheckBoxReachTheirOperations) {
@@ -349,12 +472,13 @@ TEST_F(MainWindowTest, ListsAndCheckBoxReachTheirOperations) {
 
   methods->setCurrentIndex(2);
   EXPECT_EQ(window_.state().method(), 5);
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(50));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(50));
   EXPECT_EQ(window_.refreshes, 4);
 
   smooth->click();
   EXPECT_FALSE(window_.state().smooth_scaling());
-  EXPECT_EQ(Shown(Find<QLabel>("sourceImage")), ToQImage(*ScaledCopy(*picture_, 320, 256, Raw)));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
+            ToQImage(*ScaledCopy(*picture_, 320, 256, Raw)));
   EXPECT_EQ(window_.refreshes, 5);
   // The caption names the picture still.
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
@@ -367,9 +491,10 @@ TEST_F(MainWindowTest, AutoPaletteAsksOnlyWithAPictureAndMapsTheAnswer) {
   EXPECT_EQ(window_.refreshes, 0);
 
   OpenGradient();
-  for (const auto& [yes, method] : {std::pair{true, 0}, {false, 1}}) {
+  for (const auto& [choice, method] :
+       {std::pair{AutoPaletteChoice::kFirstMethod, 0}, {AutoPaletteChoice::kSecondMethod, 1}}) {
     SCOPED_TRACE(method);
-    answer_yes_ = yes;
+    auto_answer_ = choice;
     PaletteTable expected = window_.state().palette();
     AutoPalette(*window_.state().source_view(), 2, method, expected);
     const int refreshes = window_.refreshes;
@@ -381,6 +506,15 @@ TEST_F(MainWindowTest, AutoPaletteAsksOnlyWithAPictureAndMapsTheAnswer) {
     }
   }
   EXPECT_EQ(question_asked_, 2);
+
+  // A dismissed question changes nothing and remaps nothing.
+  const PaletteTable before = window_.state().palette();
+  const int refreshes = window_.refreshes;
+  auto_answer_.reset();
+  QTest::mouseClick(Find<QPushButton>("autoPalette"), Qt::LeftButton);
+  EXPECT_EQ(question_asked_, 3);
+  EXPECT_EQ(window_.state().palette().RowOf(2), before.RowOf(2));
+  EXPECT_EQ(window_.refreshes, refreshes);
 }
 
 TEST_F(MainWindowTest, ResetPaletteRestoresTheModeDefaults) {
@@ -434,7 +568,7 @@ TEST_F(MainWindowTest, ClicksOnTheImageDisplaysDoNothing) {
   OpenGradient();
   const int refreshes = window_.refreshes;
   for (const char* name : {"sourceImage", "previewImage"}) {
-    QLabel* display = Find<QLabel>(name);
+    PictureDisplay* display = Find<PictureDisplay>(name);
     QTest::mouseClick(display, Qt::LeftButton);
     QTest::mouseClick(display, Qt::RightButton);
     QTest::mouseDClick(display, Qt::LeftButton);
@@ -452,23 +586,30 @@ struct ModeSwatches {
 
 TEST_F(MainWindowTest, OnlyTheModeSlotsAreClickableAfterARefresh) {
   const ModeSwatches cases[] = {{0, 0, 2}, {1, 1, 4}, {2, 2, 8}, {3, 4, 2}, {4, 5, 4}, {5, 8, 8}};
-  OpenGradient();
   pick_answer_ = FixedColours[5];
-  for (const ModeSwatches& c : cases) {
-    SCOPED_TRACE(c.mode);
-    Find<QComboBox>("modeList")->setCurrentIndex(c.position);
-    window_.state().RefreshPreview();
-    ASSERT_EQ(window_.state().mode().number, c.mode);
-    for (int slot = 0; slot < 8; ++slot) {
-      SCOPED_TRACE(slot);
-      EXPECT_EQ(window_.swatch(slot)->clickable(), slot < c.clickable);
-      // Slots beyond the mode's colours still show what the row holds.
-      EXPECT_EQ(window_.swatch(slot)->colour(), window_.state().palette().Get(c.mode, slot));
-      const int picks = picks_;
-      QTest::mouseClick(window_.swatch(slot), Qt::LeftButton);
-      QTest::mouseClick(window_.swatch(slot), Qt::RightButton);
-      EXPECT_EQ(picks_, picks + (slot < c.clickable ? 2 : 0));
+  // With a picture and without: the swatches follow the mode at once, either way.
+  for (bool picture : {false, true}) {
+    if (picture) OpenGradient();
+    for (const ModeSwatches& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << (picture ? " with" : " without")
+                                      << " a picture");
+      Find<QComboBox>("modeList")->setCurrentIndex(c.position);
+      ASSERT_EQ(window_.state().mode().number, c.mode);
+      const PaletteTable::Row before = window_.state().palette().RowOf(c.mode);
+      for (int slot = 0; slot < 8; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(window_.swatch(slot)->clickable(), slot < c.clickable);
+        const int picks = picks_;
+        QTest::mouseClick(window_.swatch(slot), Qt::LeftButton);
+        QTest::mouseClick(window_.swatch(slot), Qt::RightButton);
+        EXPECT_EQ(picks_, picks + (slot < c.clickable ? 2 : 0));
+      }
+      // Nothing is stored in a slot the mode does not have.
+      const PaletteTable::Row after = window_.state().palette().RowOf(c.mode);
+      for (int slot = c.clickable; slot < 8; ++slot) EXPECT_EQ(after[slot], before[slot]) << slot;
+      window_.state().ResetCurrentPalette();
     }
+    Find<QComboBox>("modeList")->setCurrentIndex(2);
   }
   // A mode number without a row leaves all eight clickable.
   window_.ShowPaletteSwatches(window_.state().palette(), 3);
@@ -554,12 +695,14 @@ TEST_F(MainWindowTest, OpenBBCScreenShowsTheDecodedScreenAsTheSource) {
   const auto decoded = DecodeBBCScreen(std::vector<unsigned char>(dump.begin(), dump.end()), 1,
                                        window_.state().palette());
   EXPECT_EQ(ToQImage(*window_.state().picture()), ToQImage(*decoded));
-  EXPECT_EQ(Shown(Find<QLabel>("sourceImage")),
+  EXPECT_EQ(Shown(Find<PictureDisplay>("sourceImage")),
             ToQImage(*ScaledCopy(*decoded, 320, 256, Smooth)));
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(),
             "Source Image: SCREEN (320 x 256 pixels)");
   EXPECT_EQ(Find<QComboBox>("modeList")->currentData().toInt(), 2);
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(50));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(50));
+  EXPECT_EQ(window_.windowTitle(), "SCREEN - Zarbex 0.7");
+  EXPECT_TRUE(window_.save_action()->isEnabled());
 }
 
 TEST_F(MainWindowTest, SavesRefuseTheOpenPicturesOwnFile) {
@@ -614,24 +757,24 @@ TEST_F(MainWindowTest, KeyboardStepsRemapAtOnce) {
   EXPECT_EQ(window_.strengths_read,
             (std::vector<int>{51, 51 + strength->pageStep(), 0}));
   EXPECT_EQ(Find<QLabel>("strengthValue")->text(), "0%");
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(0));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(0));
 }
 
 TEST_F(MainWindowTest, ADragRemapsWhereItIsReleased) {
   OpenGradient();
   Find<QComboBox>("methodList")->setCurrentIndex(3);
   auto* strength = Find<QSlider>("strength");
-  const QImage at_start = Shown(Find<QLabel>("previewImage"));
+  const QImage at_start = Shown(Find<PictureDisplay>("previewImage"));
   const int refreshes = window_.refreshes;
   strength->setSliderDown(true);
   for (int position : {45, 30, 20, 10}) strength->setSliderPosition(position);
   EXPECT_EQ(Find<QLabel>("strengthValue")->text(), "10%");
   EXPECT_EQ(window_.refreshes, refreshes);
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), at_start);
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), at_start);
   strength->setSliderDown(false);
   EXPECT_EQ(window_.refreshes, refreshes + 1);
   EXPECT_EQ(window_.strengths_read.back(), 10);
-  EXPECT_EQ(Shown(Find<QLabel>("previewImage")), ExpectedPreview(10));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(10));
   // A press and release without a move asks for nothing.
   strength->setSliderDown(true);
   strength->setSliderDown(false);
@@ -685,6 +828,325 @@ TEST_F(MainWindowTest, NoEventIsLostAfterAStrengthChange) {
   QTest::keyClick(strength, Qt::Key_Right);
   EXPECT_TRUE(window_.close());
   EXPECT_FALSE(window_.isVisible());
+}
+
+TEST_F(MainWindowTest, UnusedSwatchesShowNoColour) {
+  const ModeSwatches cases[] = {{0, 0, 2}, {1, 1, 4}, {3, 4, 2}, {4, 5, 4}, {5, 8, 8}};
+  QList<QRgb> machine;
+  for (Colour c : FixedColours) machine << qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+  for (const ModeSwatches& c : cases) {
+    Find<QComboBox>("modeList")->setCurrentIndex(c.position);
+    for (int slot = 0; slot < 8; ++slot) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " slot " << slot);
+      ColourSwatch* swatch = window_.swatch(slot);
+      swatch->clearFocus();
+      const QImage inside = Painted(swatch, 1).copy(swatch->contentsRect());
+      QSet<QRgb> colours;
+      for (int y = 0; y < inside.height(); ++y) {
+        for (int x = 0; x < inside.width(); ++x) colours.insert(inside.pixel(x, y) | 0xff000000);
+      }
+      if (slot < c.clickable) {
+        const Colour held = window_.state().palette().Get(c.mode, slot);
+        EXPECT_EQ(colours, QSet<QRgb>{qRgb(RedOf(held), GreenOf(held), BlueOf(held))});
+      } else {
+        // Hatched, in colours none of the machine's: black in particular.
+        EXPECT_GE(colours.size(), 2);
+        for (QRgb colour : colours) EXPECT_FALSE(machine.contains(colour)) << std::hex << colour;
+      }
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ThePreviewIsDrawnPixelExactAtEveryDevicePixelRatio) {
+  OpenGradient();
+  Find<QComboBox>("methodList")->setCurrentIndex(2);
+  PictureDisplay* preview = Find<PictureDisplay>("previewImage");
+  const QImage shown = Shown(preview);
+  for (int ratio : {1, 2, 3}) {
+    SCOPED_TRACE(ratio);
+    const QImage painted =
+        Painted(preview, ratio).copy(QRect(preview->contentsRect().topLeft() * ratio,
+                                           QSize(320, 256) * ratio));
+    EXPECT_EQ(painted, shown.scaled(shown.size() * ratio, Qt::IgnoreAspectRatio,
+                                    Qt::FastTransformation));
+  }
+  // At a fractional ratio every device pixel still takes one of the preview's own colours.
+  QSet<QRgb> own;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 320; ++x) own.insert(shown.pixel(x, y));
+  }
+  const QImage painted = Painted(preview, 1.5).copy(QRect(3, 3, 480, 384));
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) ASSERT_TRUE(own.contains(painted.pixel(x, y)));
+  }
+}
+
+TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));  // placed on the test's own screen
+  const QRect screen(0, 0, 640, 512);  // 1280 x 1024 at twice the scale
+  const QMargins frame(1, 22, 1, 1);
+  window_.FitOnScreen(screen, frame);
+  EXPECT_TRUE(screen.contains(window_.geometry().marginsAdded(frame)));
+  EXPECT_EQ(window_.width(), 638);
+  auto* scroll = qobject_cast<QScrollArea*>(window_.centralWidget());
+  ASSERT_NE(scroll, nullptr);
+  QWidget* client = scroll->widget();
+  EXPECT_EQ(client->width(), 710);
+  // The controls keep their places inside it, and the far ones can be scrolled to.
+  EXPECT_EQ(Find<QWidget>("strengthValue")->parentWidget(), client);
+  EXPECT_EQ(Find<QWidget>("strengthValue")->geometry(), QRect(660, 350, 35, 15));
+  scroll->ensureWidgetVisible(Find<QWidget>("strengthValue"));
+  const QRect seen(-client->pos(), scroll->viewport()->size());
+  EXPECT_TRUE(seen.contains(Find<QWidget>("strengthValue")->geometry()));
+}
+
+TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {
+  picture_ = Gradient(64, 48);
+  const std::string name =
+      "a picture with a very long name taken on holiday at the seaside in the summer.png";
+  open_answer_ = WritePicture(name, *picture_);
+  window_.open_action()->trigger();
+  ASSERT_TRUE(window_.state().HasPicture());
+  const QGroupBox* frame = Find<QGroupBox>("sourceFrame");
+  const QString title = frame->title();
+  EXPECT_TRUE(title.startsWith("Source Image: a picture")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("summer.png (64 x 48 pixels)")) << title.toStdString();
+  EXPECT_TRUE(title.contains(QChar(0x2026)));
+  EXPECT_EQ(frame->toolTip(), QFileInfo(QString::fromStdString(open_answer_)).absoluteFilePath());
+  // The style draws the whole caption inside the frame.
+  QStyleOptionGroupBox option;
+  option.initFrom(frame);
+  option.rect = frame->rect();
+  option.text = title;
+  option.subControls = QStyle::SC_GroupBoxLabel;
+  const QRect label =
+      frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+  EXPECT_TRUE(frame->rect().contains(label));
+  EXPECT_GE(label.width(), frame->fontMetrics().horizontalAdvance(title));
+}
+
+TEST_F(MainWindowTest, TheZoomViewFollowsEveryChange) {
+  window_.zoom_action()->trigger();
+  ZoomView* zoom = window_.zoom_view();
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_TRUE(zoom->isVisible());
+  EXPECT_TRUE(zoom->display()->image().isNull());  // nothing converted yet
+  OpenGradient();
+  const auto shows_result = [this, zoom] {
+    return zoom->display()->image() == ToQImage(*window_.state().remapped());
+  };
+  EXPECT_TRUE(shows_result());
+  const std::function<void()> changes[] = {
+      [this] { Find<QComboBox>("modeList")->setCurrentIndex(0); },
+      [this] { Find<QComboBox>("methodList")->setCurrentIndex(2); },
+      [this] { Find<QSlider>("strength")->setValue(90); },
+      [this] {
+        pick_answer_ = FixedColours[2];
+        QTest::mouseClick(window_.swatch(1), Qt::LeftButton);
+      },
+      [this] { Find<QComboBox>("modeList")->setCurrentIndex(5); },
+      [this] { Find<QCheckBox>("smoothScaling")->setChecked(false); },
+  };
+  for (const auto& change : changes) {
+    const QImage before = zoom->display()->image();
+    change();
+    EXPECT_NE(zoom->display()->image(), before);
+    EXPECT_TRUE(shows_result());
+  }
+  zoom->ShowPicture(true);
+  EXPECT_EQ(zoom->display()->image(), ToQImage(*window_.state().working()));
+  zoom->close();
+  window_.zoom_action()->trigger();  // opens again as it was left
+  EXPECT_TRUE(zoom->isVisible());
+  EXPECT_EQ(window_.zoom_view(), zoom);
+}
+
+// Sends a drag of the URLs onto the window and drops them; whether the drag was accepted.
+bool DropOn(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at(100, 100);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
+  picture_ = Gradient(90, 60);
+  const std::string path = WritePicture("dropped.png", *picture_);
+  EXPECT_FALSE(DropOn(window_, {QUrl("https://example.org/picture.png")}));
+  EXPECT_FALSE(window_.state().HasPicture());
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(path))}));
+  ASSERT_TRUE(window_.state().HasPicture());
+  EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(), "Source Image: dropped.png (90 x 60 pixels)");
+  EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
+  EXPECT_EQ(open_asked_, 0);
+  // A file that is no picture is reported, and the picture stays.
+  const std::string text = (dir_ / "notes.png").string();
+  std::ofstream(text) << "not a picture";
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
+}
+
+TEST_F(MainWindowTest, PictureActionsAreGreyUntilThereIsAPicture) {
+  const auto enabled = [this] {
+    return std::vector<bool>{window_.save_action()->isEnabled(),
+                             window_.save_disc_action()->isEnabled(),
+                             Find<QPushButton>("autoPalette")->isEnabled(),
+                             Find<QPushButton>("resetPalette")->isEnabled()};
+  };
+  EXPECT_EQ(enabled(), std::vector<bool>(4, false));
+  EXPECT_EQ(window_.windowTitle(), "Zarbex 0.7");
+  open_answer_ = (dir_ / "missing.png").string();
+  window_.open_action()->trigger();  // fails: still nothing
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(enabled(), std::vector<bool>(4, false));
+  OpenGradient();
+  EXPECT_EQ(enabled(), std::vector<bool>(4, true));
+  EXPECT_EQ(window_.windowTitle(), "gradient.png - Zarbex 0.7");
+}
+
+TEST_F(MainWindowTest, ASaveSaysWhatItWrote) {
+  OpenGradient();
+  QLabel* status = window_.menuBar()->findChild<QLabel*>("status");
+  save_answer_ = (dir_ / "gradient").string();
+  window_.save_action()->trigger();
+  EXPECT_EQ(status->text(), "Saved gradient: 20480 bytes and gradient.inf");
+  Find<QComboBox>("modeList")->setCurrentIndex(4);  // mode 5: half the memory
+  disc_answer_ = (dir_ / "gradient.ssd").string();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
+  // A save that fails says nothing of success.
+  save_answer_ = (dir_ / "missing" / "gradient").string();
+  window_.save_action()->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
+  OpenGradient();  // a new picture: the old news goes
+  EXPECT_EQ(status->text(), "");
+}
+
+TEST_F(MainWindowTest, AFailedSaveShowsItsReasonWithTheSystemsWordsAsDetails) {
+  OpenGradient();
+  save_answer_ = (dir_ / "missing" / "SCREEN").string();
+  const ErrorHandler recorder = SetErrorHandler(ShowErrorBox);
+  QString text;
+  QString details;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    details = box->detailedText();
+    box->button(QMessageBox::Ok)->click();
+  });
+  window_.save_action()->trigger();
+  SetErrorHandler(recorder);
+  EXPECT_EQ(text, QString::fromStdString(ErrorMessageText(
+                      "Unable to create file (" + save_answer_ + ") in WriteBBCScreen().")));
+  EXPECT_EQ(details, "no such folder");
+}
+
+TEST_F(MainWindowTest, RequestersStartWhereTheUserLastWas) {
+  window_.open_action()->trigger();
+  EXPECT_EQ(open_folder_, "");  // a first start: the system's own choice
+  OpenGradient();
+  const QString pictures = QString::fromStdString(dir_.string());
+  window_.open_action()->trigger();
+  EXPECT_EQ(open_folder_, pictures);
+  // Saving starts beside the picture, suggesting its name without the extension.
+  window_.save_action()->trigger();
+  EXPECT_EQ(save_folder_, pictures);
+  EXPECT_EQ(save_name_, "gradient");
+  fs::create_directories(dir_ / "screens");
+  save_answer_ = (dir_ / "screens" / "GRAD").string();
+  window_.save_action()->trigger();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(save_folder_, QString::fromStdString((dir_ / "screens").string()));
+  EXPECT_EQ(save_name_, "gradient");
+  // The next run starts in the same places.
+  CountingWindow next;
+  Answer(next);
+  next.open_action()->trigger();
+  EXPECT_EQ(open_folder_, pictures);
+}
+
+TEST_F(MainWindowTest, RecentPicturesAreListedNewestFirstAndReopen) {
+  QMenu* recent = window_.recent_menu();
+  EXPECT_FALSE(recent->isEnabled());
+  const auto a = Gradient(30, 20);
+  const auto b = Gradient(40, 20);
+  const std::string path_a = WritePicture("a&b.png", *a);
+  const std::string path_b = WritePicture("b.png", *b);
+  for (const std::string& path : {path_a, path_b, path_a}) {
+    open_answer_ = path;
+    window_.open_action()->trigger();
+  }
+  open_answer_ = path_b;
+  window_.open_action()->trigger();
+  const auto items = [recent] {
+    QStringList texts;
+    for (QAction* item : recent->actions()) texts << (item->isSeparator() ? "-" : item->text());
+    return texts;
+  };
+  EXPECT_TRUE(recent->isEnabled());
+  EXPECT_EQ(items(), (QStringList{"&1 b.png", "&2 a&&b.png", "-", "&Clear List"}));
+  EXPECT_EQ(recent->actions()[1]->toolTip(),
+            QFileInfo(QString::fromStdString(path_a)).absoluteFilePath());
+
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(window_.state().picture()->width(), 30);
+  EXPECT_EQ(items().first(), "&1 a&&b.png");
+  // A picture that has gone drops off the list when it is chosen.
+  fs::remove(path_b);
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(items(), (QStringList{"&1 a&&b.png", "-", "&Clear List"}));
+  // The list is there at the next start, until it is cleared.
+  CountingWindow next;
+  EXPECT_EQ(next.recent_menu()->actions().size(), 3);
+  recent->actions().last()->trigger();
+  EXPECT_FALSE(recent->isEnabled());
+  EXPECT_TRUE(items().isEmpty());
+}
+
+TEST_F(MainWindowTest, TheLastSettingsComeBackAtTheNextStart) {
+  Find<QComboBox>("modeList")->setCurrentIndex(0);
+  Find<QComboBox>("methodList")->setCurrentIndex(3);
+  Find<QSlider>("strength")->setValue(72);
+  Find<QCheckBox>("smoothScaling")->setChecked(false);
+  CountingWindow next;
+  EXPECT_EQ(next.findChild<QComboBox*>("modeList")->currentText(), "Mode 0");
+  EXPECT_EQ(next.findChild<QComboBox*>("methodList")->currentText(), "Sierra 2 4A");
+  EXPECT_EQ(next.findChild<QSlider*>("strength")->value(), 72);
+  EXPECT_EQ(next.findChild<QLabel*>("strengthValue")->text(), "72%");
+  EXPECT_FALSE(next.findChild<QCheckBox*>("smoothScaling")->isChecked());
+  const ConversionState& state = next.state();
+  EXPECT_EQ(state.mode().number, 0);
+  EXPECT_EQ(state.method(), kDitherSierra24A);
+  EXPECT_FALSE(state.smooth_scaling());
+  // The swatches show mode 0 at once; nothing is remapped before there is a picture.
+  EXPECT_FALSE(next.swatch(2)->clickable());
+  EXPECT_EQ(next.swatch(1)->colour(), state.palette().Get(0, 1));
+  EXPECT_TRUE(next.strengths_read.empty());
+}
+
+TEST_F(MainWindowTest, SettingsThatMakeNoSenseAreLeftAtTheirDefaults) {
+  {
+    QSettings settings;
+    settings.setValue("conversion/mode", 3);
+    settings.setValue("conversion/method", 99);
+    settings.setValue("conversion/strength", 300);
+    settings.setValue("conversion/smooth_scaling", "maybe");
+  }
+  CountingWindow next;
+  EXPECT_EQ(next.state().mode().number, 2);
+  EXPECT_EQ(next.state().method(), kDitherNone);
+  EXPECT_EQ(next.findChild<QSlider*>("strength")->value(), 50);
+  EXPECT_EQ(next.findChild<QComboBox*>("modeList")->currentText(), "Mode 2");
+  EXPECT_EQ(next.refreshes, 0);
 }
 
 }  // namespace

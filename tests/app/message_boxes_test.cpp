@@ -4,10 +4,16 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+#include <tuple>
 
 #include "app/dialog_runner.h"
 #include "app/qt_print.h"
@@ -45,20 +51,38 @@ TEST(AboutBoxTest, IsAnInformationBoxWithOk) {
 TEST(AutoPaletteQuestionTest, AsksWithYesAndNoAndNoIcon) {
   QMessageBox box;
   SetUpAutoPaletteQuestion(box);
+  box.show();
   EXPECT_EQ(box.windowTitle(), "Auto palette");
   EXPECT_EQ(box.text(), "Click 'Yes' for method 1 and 'No' for method 2");
   EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
-  EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+  QStringList shown;
+  for (QAbstractButton* button : box.buttons()) {
+    if (button->isVisible()) shown << button->text().remove('&');
+  }
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"No", "Yes"}));
 }
 
-TEST(AutoPaletteQuestionTest, YesChoosesTheFirstMethodAndNoTheSecond) {
-  for (const auto& [button, first] : {std::pair{QMessageBox::Yes, true}, {QMessageBox::No, false}}) {
-    AnswerNextModal([button](QWidget* modal) {
+TEST(AutoPaletteQuestionTest, YesAndNoChooseTheMethodsAndEscapeOrClosingNeither) {
+  using Answer = std::function<void(QMessageBox*)>;
+  const std::tuple<const char*, Answer, std::optional<AutoPaletteChoice>> cases[] = {
+      {"Yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); },
+       AutoPaletteChoice::kFirstMethod},
+      {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); },
+       AutoPaletteChoice::kSecondMethod},
+      {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); },
+       AutoPaletteChoice::kFirstMethod},
+      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, std::nullopt},
+      {"close box", [](QMessageBox* box) { box->close(); }, std::nullopt},
+  };
+  for (const auto& [name, answer, choice] : cases) {
+    SCOPED_TRACE(name);
+    AnswerNextModal([&answer](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
-      box->button(button)->click();
+      answer(box);
     });
-    EXPECT_EQ(AskFirstAutoPaletteMethod(nullptr), first);
+    EXPECT_EQ(AskAutoPaletteMethod(nullptr), choice);
   }
 }
 
@@ -167,10 +191,35 @@ TEST(DiscRequesterTest, ABareNameGetsTheDiscExtension) {
 }
 
 TEST(RequesterTest, CancellingGivesAnEmptyPath) {
-  for (auto ask : {&AskOpenPath, &AskSavePath, &AskDiscPath}) {
+  const std::function<std::string()> asks[] = {
+      [] { return AskOpenPath(nullptr); },
+      [] { return AskSavePath(nullptr); },
+      [] { return AskDiscPath(nullptr); },
+  };
+  for (const auto& ask : asks) {
     AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    EXPECT_EQ(ask(nullptr), "");
+    EXPECT_EQ(ask(), "");
   }
+}
+
+TEST(RequesterTest, StartInTheFolderGivenWithTheSuggestedName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFileDialog open;
+  SetUpOpenRequester(open, dir.path());
+  EXPECT_EQ(open.directory().absolutePath(), QDir(dir.path()).absolutePath());
+  for (auto set_up : {&SetUpSaveRequester, &SetUpDiscRequester}) {
+    QFileDialog save;
+    set_up(save, dir.path(), "holiday");
+    EXPECT_EQ(save.directory().absolutePath(), QDir(dir.path()).absolutePath());
+    const auto* name = save.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "holiday");
+  }
+  // The screen is saved under the name as suggested: no extension is forced on it.
+  AnswerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+  EXPECT_EQ(AskSavePath(nullptr, dir.path(), "holiday"),
+            QFile::encodeName(QDir(dir.path()).filePath("holiday")).toStdString());
 }
 
 }  // namespace

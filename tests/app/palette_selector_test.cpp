@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCursor>
+#include <QApplication>
 #include <QTest>
+#include <vector>
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
@@ -59,9 +60,7 @@ TEST(PaletteSelectorTest, TheMiddleButtonChoosesNothing) {
   EXPECT_FALSE(selector.chosen().has_value());
 }
 
-TEST(PickColourTest, ReturnsTheClickedColourFromASelectorAtThePointer) {
-  QCursor::setPos(400, 300);
-  const QPoint pointer = QCursor::pos();
+TEST(PickColourTest, ReturnsTheClickedColourFromASelectorAtTheGivenCorner) {
   QPoint opened_at;
   AnswerNextModal([&](QWidget* modal) {
     auto* selector = qobject_cast<PaletteSelector*>(modal);
@@ -69,13 +68,57 @@ TEST(PickColourTest, ReturnsTheClickedColourFromASelectorAtThePointer) {
     opened_at = selector->pos();
     QTest::mouseClick(selector->swatch(3), Qt::LeftButton, {}, QPoint(5, 5));
   });
-  EXPECT_EQ(PickColour(nullptr), std::optional<Colour>(0x00FFFF));  // yellow
-  EXPECT_EQ(opened_at, pointer);
+  EXPECT_EQ(PickColour(nullptr, 0, QPoint(400, 300)), std::optional<Colour>(0x00FFFF));  // yellow
+  EXPECT_EQ(opened_at, QPoint(400, 300));
 }
 
-TEST(PickColourTest, EscapeDismissesWithoutAColour) {
-  AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-  EXPECT_EQ(PickColour(nullptr), std::nullopt);
+// Each row: the slot's colour, the keys pressed, and what is chosen (none: dismissed).
+struct KeyCase {
+  const char* name;
+  Colour current;
+  std::vector<Qt::Key> keys;
+  std::optional<Colour> chosen;
+};
+
+TEST(PickColourTest, TheKeyboardMovesFromTheCurrentColourAndChoosesOrDismisses) {
+  const KeyCase cases[] = {
+      {"Return takes the current colour", FixedColours[5], {Qt::Key_Return}, FixedColours[5]},
+      {"right", FixedColours[2], {Qt::Key_Right, Qt::Key_Return}, FixedColours[3]},
+      {"left twice", FixedColours[2], {Qt::Key_Left, Qt::Key_Left, Qt::Key_Space},
+       FixedColours[0]},
+      {"stops at the ends", FixedColours[7], {Qt::Key_Right, Qt::Key_Enter}, FixedColours[7]},
+      {"home and end", FixedColours[4], {Qt::Key_End, Qt::Key_Left, Qt::Key_Home, Qt::Key_Return},
+       FixedColours[0]},
+      {"a colour off the machine starts on the nearest", MakeColour(250, 10, 240),
+       {Qt::Key_Return}, FixedColours[5]},
+      {"Escape", FixedColours[1], {Qt::Key_Right, Qt::Key_Escape}, std::nullopt},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerNextModal([&c](QWidget* modal) {
+      // Keys go where the keyboard is: the highlighted swatch.
+      for (Qt::Key key : c.keys) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : modal, key);
+      }
+    });
+    EXPECT_EQ(PickColour(nullptr, c.current, QPoint(20, 20)), c.chosen);
+  }
+}
+
+TEST(PickColourTest, AClickOutsideDismissesWithoutAColour) {
+  QWidget elsewhere;
+  elsewhere.setGeometry(300, 300, 200, 100);
+  elsewhere.show();
+  AnswerNextModal([&elsewhere](QWidget* modal) {
+    // Through the window system, as a real click arrives.
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    if (modal->isVisible()) {
+      ADD_FAILURE() << "the selector stayed open";
+      modal->close();
+    }
+  });
+  EXPECT_EQ(PickColour(nullptr, FixedColours[1], QPoint(10, 10)), std::nullopt);
 }
 
 }  // namespace

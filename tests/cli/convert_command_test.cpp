@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "convert/boot_disc.h"
 #include "convert/dfs_reader.h"
 #include "convert/dither_kernels.h"
+#include "convert/quality_score.h"
 #include "convert/remap_image.h"
 #include "convert/screen_decoder.h"
 #include "convert/screen_encoder.h"
@@ -107,6 +109,20 @@ TEST_F(ConvertCommandTest, AutoPaletteMatchesTheButton) {
   EXPECT_EQ(out_.str(), PaletteNames({row.begin(), row.begin() + 4}) + "\n");
 }
 
+TEST_F(ConvertCommandTest, ScoreIsPrintedAfterThePalette) {
+  const std::string output = (dir_ / "scored.scr").string();
+  ASSERT_EQ(Run({input_, output, "--mode", "2", "--dither", "floyd-steinberg", "--score",
+                 "--print-palette"}),
+            0)
+      << err_.str();
+  const auto remapped = RemapImage(*ScaledCopy(*picture_, 160, 256, Smooth), 2,
+                                   kDitherFloydSteinberg, 50, DefaultPaletteTable());
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.3f", QualityScore(*picture_, *remapped));
+  EXPECT_EQ(out_.str(), "black,red,green,yellow,blue,magenta,cyan,white\nscore: " +
+                            std::string(expected) + "\n");
+}
+
 // Every method of the table is reachable by its name, with the scan order and the colour
 // matching, and the perceptual matching chooses the automatic palette too.
 TEST_F(ConvertCommandTest, EveryMethodScanAndMatchReachTheEngine) {
@@ -158,6 +174,7 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--preview=" + output + ".inf"},
       {input_, "--disc", output + ".ssd", "--preview", output + ".ssd"},
       {input_, output, "--raw-scaling=yes"},
+      {input_, output, "--score=1"},
       {input_, output, "--serpentine=yes"},
       {input_, output, "--colour-match", "lab"},
       {input_, output, "--max-pixels", "0"},

@@ -24,6 +24,8 @@ struct BootCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const BootCase& c, std::ostream* os) { *os << c.label; }
+
 const char* const kCursorOff = "VDU 23,1,0;0;0;0;";
 const char* const kLoadAndWait = "OSCLI \"LOAD $.SCREEN\":REPEAT UNTIL FALSE";
 

@@ -35,8 +35,9 @@ int LargestDifference(const RasterImage& a, const RasterImage& b) {
 TEST(PictureStageTest, SmoothResultsFromAHalvedPhotoStayClose) {
   constexpr int kTolerance = 24;
   RegisterPictureDecoders();
-  const auto photo = LoadPicture(std::string(ZARBEX_SHARED_DIR) + "/pictures/fruits.jpg");
-  ASSERT_NE(photo, nullptr);
+  const std::string path = std::string(ZARBEX_SHARED_DIR) + "/pictures/fruits.jpg";
+  const auto photo = LoadPicture(path);
+  if (!photo) GTEST_SKIP() << "the shared pictures are not at " << path;
   auto tiled = CreateBlankImage(2600, 1100);
   const auto mirror = [](int i, int n) { return i % (2 * n) < n ? i % (2 * n) : 2 * n - 1 - i % (2 * n); };
   for (int y = 0; y < 1100; ++y) {

@@ -28,6 +28,8 @@ std::vector<CorpusEntry> BitmapRows() {
   for (auto& entry : testing_support::ReadCorpus()) {
     if (entry.path.rfind("bmp/", 0) == 0) rows.push_back(std::move(entry));
   }
+  // Without the corpus one row stands in, to be reported as skipped.
+  if (rows.empty()) rows.emplace_back();
   return rows;
 }
 
@@ -48,7 +50,9 @@ std::unique_ptr<RasterImage> ReadBitmap(const Bytes& file, std::string* why = nu
 
 class BitmapCorpusTest : public ::testing::TestWithParam<CorpusEntry> {};
 
-TEST_P(BitmapCorpusTest, DecodesToTheReferenceOrRefusesWhereAllowed) {
+// Decodes to the reference, or refuses where the row allows it.
+TEST_P(BitmapCorpusTest, MatchesReference) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const CorpusEntry& entry = GetParam();
   const Bytes file = ReadFile(testing_support::CorpusDir() + "/" + entry.path);
   ASSERT_FALSE(file.empty()) << entry.path;
@@ -74,6 +78,7 @@ TEST_P(BitmapCorpusTest, DecodesToTheReferenceOrRefusesWhereAllowed) {
 }
 
 std::string RowName(const ::testing::TestParamInfo<CorpusEntry>& info) {
+  if (info.param.path.empty()) return std::string("NoCorpus");
   std::string name = info.param.path.substr(4);
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -201,6 +206,8 @@ struct DecodeCase {
   Recipe recipe;
   Picture expected;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 // RLE codes for a 4x3 8-bit picture, bottom row first in the stream.
 Bytes Rle8DeltaAndEarlyEnd() {
@@ -330,6 +337,8 @@ struct RefuseCase {
   Bytes file;
   const char* reason;  // part of the reason given
 };
+
+void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes WithHeaderSize(std::uint32_t size) {
   Bytes b = Build(Recipe().Width(1).Pixels({0, 0, 0, 0}));

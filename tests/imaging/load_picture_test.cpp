@@ -76,6 +76,7 @@ TEST(DecoderRegistryTest, RegistersTheFiveDecodersOnceInOrder) {
 // declared, survive every file cut short, and keep each load in its own session, so two open at
 // once decode independently.
 TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   RegisterPictureDecoders();
   std::vector<Bytes> files;
   for (const auto& entry : testing_support::ReadCorpus()) {
@@ -131,9 +132,12 @@ struct NamedFile {
   const char* saved_as;
 };
 
+void PrintTo(const NamedFile& f, std::ostream* os) { *os << f.corpus_path << " as " << f.saved_as; }
+
 class RecognisedByContentTest : public ::testing::TestWithParam<NamedFile> {};
 
 TEST_P(RecognisedByContentTest, LoadsWhateverTheName) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const std::string original = CorpusDir() + "/" + GetParam().corpus_path;
   const auto expected = LoadPicture(original);
   ASSERT_NE(expected, nullptr);
@@ -157,6 +161,8 @@ struct BadFile {
   Bytes contents;
   const char* reason;  // part of the reason given
 };
+
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
 
 class UnreadableFileTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -229,6 +235,7 @@ TEST(LoadPictureTest, FilesThatCannotBeOpenedSayWhy) {
 }
 
 TEST(LoadPictureTest, UnreadableFileSaysPermissionDenied) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   testing_support::TempDir dir;
   const std::string picture = dir.File("picture.png");
   WriteFile(picture, ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png"));
@@ -241,6 +248,7 @@ TEST(LoadPictureTest, UnreadableFileSaysPermissionDenied) {
 }
 
 TEST(LoadPictureTest, GreyscaleJpegHasEqualChannels) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const auto image = LoadPicture(CorpusDir() + "/jpeg/generated/grey_baseline.jpg");
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(std::all_of(image->pixels(), image->pixels() + image->pixel_count(), [](Colour c) {
@@ -254,9 +262,12 @@ struct CorpusRule {
   bool loads;
 };
 
+void PrintTo(const CorpusRule& r, std::ostream* os) { *os << r.path; }
+
 class TiffRuleTest : public ::testing::TestWithParam<CorpusRule> {};
 
 TEST_P(TiffRuleTest, LoadsOrYieldsNone) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   std::string why;
   const Bytes file = ReadFile(CorpusDir() + "/" + GetParam().path);
   ASSERT_FALSE(file.empty());
@@ -319,6 +330,8 @@ struct Bomb {
   const char* reason;
 };
 
+void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
+
 class PictureBudgetTest : public ::testing::TestWithParam<Bomb> {};
 
 // A few bytes may claim the largest picture there is. Each format's header is refused against
@@ -351,6 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The budget is the caller's to raise or lower; the limit falls between two pixel counts.
 TEST(PictureBudgetTest, CallersSetTheBudget) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const Bytes file = ReadFile(CorpusDir() + "/png/pngsuite/basn2c08.png");  // 32x32
   PictureLimits limits;
   limits.max_pixels = 32 * 32;

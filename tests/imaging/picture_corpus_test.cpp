@@ -23,6 +23,7 @@ bool LeftOpen(const CorpusEntry& entry) {
 class PictureCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PictureCorpusTest, EveryFileDecodesToItsReference) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const std::string format = GetParam();
   if (format == "bmp" && !LoadPicture(CorpusDir() + "/bmp/bmpsuite/g/rgb24.bmp")) {
     GTEST_SKIP() << "the Windows Bitmap reader does not read bmp/bmpsuite/g/rgb24.bmp yet";

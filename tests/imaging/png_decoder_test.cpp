@@ -77,6 +77,8 @@ struct PngCase {
   std::vector<Colour> pixels;
 };
 
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
 class PngDecodeTest : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngDecodeTest, GivesTheExpectedPixels) {

@@ -100,6 +100,7 @@ TEST_F(ReducedLoadTest, EveryFormatKeepsTheBlockMeansOfItsFullPicture) {
 }
 
 TEST_F(ReducedLoadTest, InterlacedPngIsReducedAfterItsLastPass) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const Bytes file = ReadBytes(testing_support::CorpusDir() + "/png/pngsuite/basi2c08.png");
   const auto full = LoadPictureFromMemory(file);
   ASSERT_NE(full, nullptr);

@@ -139,6 +139,8 @@ struct RefusedCase {
   Bytes file;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class TgaRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(TgaRefusedTest, YieldsNone) { EXPECT_EQ(LoadPictureFromMemory(GetParam().file), nullptr); }

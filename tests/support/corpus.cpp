@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -92,7 +94,20 @@ std::vector<std::string> Split(const std::string& line, char separator) {
 
 }  // namespace
 
-std::string CorpusDir() { return ZARBEX_CORPUS_DIR; }
+std::string CorpusDir() {
+  const char* chosen = std::getenv("ZARBEX_CORPUS");
+  return chosen != nullptr && *chosen != '\0' ? chosen : ZARBEX_CORPUS_DIR;
+}
+
+bool CorpusPresent() {
+  std::error_code error;
+  return std::filesystem::is_regular_file(CorpusDir() + "/expected.tsv", error);
+}
+
+std::string CorpusMissingMessage() {
+  return "picture corpus not found: no expected.tsv in " + CorpusDir() +
+         " (set ZARBEX_CORPUS to the corpus folder)";
+}
 
 std::vector<CorpusEntry> ReadCorpus() {
   std::vector<CorpusEntry> entries;

@@ -1,6 +1,7 @@
 // The shared picture corpus and its reference decodings, for the loader tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,17 @@ struct CorpusEntry {
   std::string note;
 };
 
-// The absolute folder of the corpus.
+// Names the row in test output by its path, not by the bytes of the record.
+inline void PrintTo(const CorpusEntry& entry, std::ostream* os) { *os << entry.path; }
+
+// The corpus folder: $ZARBEX_CORPUS when set, else the shared folder beside the checkout.
 std::string CorpusDir();
+
+// Whether the corpus folder holds its list of reference decodings.
+bool CorpusPresent();
+
+// One line saying where the corpus was looked for and how to point the tests at it.
+std::string CorpusMissingMessage();
 
 // Every row of expected.tsv.
 std::vector<CorpusEntry> ReadCorpus();
@@ -29,3 +39,12 @@ std::string RasterSha256(const RasterImage& image);
 std::string Sha256Hex(const unsigned char* data, std::size_t size);
 
 }  // namespace zarbex::testing_support
+
+// The first statement of every test that reads the corpus: without it the test is skipped, not
+// failed, so a checkout without the shared folder still runs everything else.
+#define ZARBEX_SKIP_WITHOUT_CORPUS()                                            \
+  do {                                                                          \
+    if (!::zarbex::testing_support::CorpusPresent()) {                          \
+      GTEST_SKIP() << ::zarbex::testing_support::CorpusMissingMessage();        \
+    }                                                                           \
+  } while (false)

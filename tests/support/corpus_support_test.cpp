@@ -18,6 +18,7 @@ TEST(CorpusSupportTest, Sha256MatchesKnownDigests) {
 }
 
 TEST(CorpusSupportTest, ReadsEveryRow) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
   const auto entries = ReadCorpus();
   EXPECT_GT(entries.size(), 500u);
   int refused = 0;
