@@ -62,28 +62,26 @@ constexpr int kGreenLane = kLittleEndian ? 1 : 2;
 constexpr int kBlueLane = kLittleEndian ? 2 : 1;
 
 // floor((sum + total / 2) / total), for every sum a smooth resample makes, without a 64-bit
-// division a channel: a multiply by the reciprocal lands within one of the quotient (both
-// operands are exact in a double, and the quotient is at most 256), and whole-number checks
-// put it right.
+// division a channel. Both operands are whole numbers exact in a double and the quotient is at
+// most 256, so the product with the reciprocal is within 2^-43 of the true quotient; a
+// quotient that is not whole lies at least 1 / total (over 2^-31, as total is at most
+// 32767^2) below the next whole number. Adding 2^-36 therefore lifts every quotient just
+// above its true value and never past the next whole number: the truncation is exact.
 class RoundedMean {
  public:
   explicit RoundedMean(std::uint64_t total)
-      : total_(total), half_(total / 2), inverse_(1.0 / static_cast<double>(total)) {}
+      : half_(static_cast<std::int64_t>(total / 2)),
+        inverse_(1.0 / static_cast<double>(total)) {}
 
   int operator()(std::uint64_t sum) const {
-    const std::uint64_t x = sum + half_;
-    std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(x) * inverse_);
-    if ((q + 1) * total_ <= x) {
-      ++q;
-    } else if (q * total_ > x) {
-      --q;
-    }
-    return static_cast<int>(q);
+    // Through signed integers, which convert to and from double in one instruction.
+    const double x = static_cast<double>(static_cast<std::int64_t>(sum) + half_);
+    return static_cast<int>(x * inverse_ + kLift);
   }
 
  private:
-  std::uint64_t total_;
-  std::uint64_t half_;
+  static constexpr double kLift = 1.0 / (std::uint64_t{1} << 36);
+  std::int64_t half_;
   double inverse_;
 };
 
