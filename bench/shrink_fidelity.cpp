@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
       const Differences png_differences = Compare(*png);
       overall = std::max({overall, jpeg_differences.Largest(), png_differences.Largest()});
       const std::string name = std::string(argv[k]).substr(std::string(argv[k]).rfind('/') + 1);
+      const KeepSize keep = SmoothKeep({size[0], size[1]}, ConversionSettings{});
       std::printf("%-18s %5dx%-5d 1/%d, 1/%-3d %3d %3d | %3d %3d\n", name.c_str(), size[0],
-                  size[1], ReductionFor(size[0], size[1], SmoothKeep(), ReductionSteps::kHalvings),
-                  ReductionFor(size[0], size[1], SmoothKeep(), ReductionSteps::kWhole),
+                  size[1], ReductionFor(size[0], size[1], keep, ReductionSteps::kHalvings),
+                  ReductionFor(size[0], size[1], keep, ReductionSteps::kWhole),
                   jpeg_differences.Largest(), jpeg_differences.Within(0.999),
                   png_differences.Largest(), png_differences.Within(0.999));
     }

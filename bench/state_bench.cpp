@@ -44,5 +44,54 @@ void BM_RefreshPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshPreview)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// A 12-megapixel photo-like picture, taken straight into the state.
+std::unique_ptr<RasterImage> MakeLargePicture() {
+  constexpr int kWidth = 4000, kHeight = 3000;
+  auto image = CreateBlankImage(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      image->row(y)[x] = MakeColour((x * 255 / kWidth + y / 16) & 255, y * 255 / kHeight,
+                                    (x / 8 ^ y / 8) & 255);
+    }
+  }
+  return image;
+}
+
+// From a moved adjustment slider to the new preview, for a 12-megapixel picture in mode 2:
+// only the adjust, remap and preview stages rerun. Argument 1 also normalises (the levels
+// measured once, before the loop).
+void BM_AdjustmentChange(benchmark::State& state) {
+  NullView view(100);
+  ConversionState conversion(view);
+  conversion.SelectMethod(kDitherFloydSteinberg);
+  conversion.TakePicture(MakeLargePicture(), "large");
+  const bool normalize = state.range(0) != 0;
+  conversion.SetAdjustments({.brightness = 1, .normalize = normalize});
+  int brightness = 0;
+  for (auto _ : state) {
+    brightness = (brightness + 7) % 100;
+    conversion.SetAdjustments(
+        {.brightness = brightness, .contrast = 10, .saturation = 20, .gamma = 1.2,
+         .normalize = normalize});
+  }
+}
+BENCHMARK(BM_AdjustmentChange)->ArgName("normalize")->Arg(0)->Arg(1)->Unit(
+    benchmark::kMillisecond);
+
+// For comparison: a change that rescales the same picture (the fit), which is what every
+// adjustment would cost if it were applied before the scale.
+void BM_FitChange(benchmark::State& state) {
+  NullView view(100);
+  ConversionState conversion(view);
+  conversion.SelectMethod(kDitherFloydSteinberg);
+  conversion.TakePicture(MakeLargePicture(), "large");
+  bool fit = false;
+  for (auto _ : state) {
+    fit = !fit;
+    conversion.SetFit(fit ? Fit::kFit : Fit::kStretch);
+  }
+}
+BENCHMARK(BM_FitChange)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zarbex

@@ -1,6 +1,9 @@
 // The conversion state: its operations, and the stages they rerun.
 #include "app/conversion_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/file_name.h"
@@ -22,16 +25,57 @@ void ConversionState::RunFrom(Stage first) {
     const bool with_view = first <= Stage::kView;
     ScaledPicture scaled = ScalePicture(*source(), settings_, with_view);
     if (with_view) {
-      view_.ShowSourceImage(scaled.view.get());
-      source_view_ = std::move(scaled.view);
+      scaled_view_ = std::move(scaled.view);
+      view_area_ = scaled.view_area;
     }
-    working_ = std::move(scaled.working);
+    scaled_working_ = std::move(scaled.working);
+    working_area_ = scaled.working_area;
+    border_shown_ = settings_.border_colour();
+  }
+  if (first <= Stage::kAdjust) {
+    // Without a picture there is nothing to adjust, and the swatches do not depend on it.
+    if (!HasPicture()) return;
+    // A new working copy alone leaves the source view as it is.
+    Adjust(first != Stage::kWorking);
   }
   RefreshPreview();
 }
 
+void ConversionState::Adjust(bool with_view) {
+  const Adjustments& adjustments = settings_.adjustments;
+  if (adjustments.normalize && !levels_ && HasPicture()) {
+    levels_ = PictureLevels(*source(), settings_);
+  }
+  const Levels levels = levels_.value_or(Levels{});
+  if (with_view) {
+    source_view_ =
+        scaled_view_ ? AdjustedCopy(*scaled_view_, view_area_, settings_, levels) : nullptr;
+    view_.ShowSourceImage(source_view_.get());
+  }
+  working_ =
+      scaled_working_ ? AdjustedCopy(*scaled_working_, working_area_, settings_, levels) : nullptr;
+}
+
+void ConversionState::RepaintBorder() {
+  const Colour border = settings_.border_colour();
+  if (border == border_shown_) return;
+  border_shown_ = border;
+  for (RasterImage* image : {scaled_working_.get(), working_.get()}) {
+    if (image) FillOutside(*image, working_area_, border);
+  }
+  bool view_has_border = false;
+  for (RasterImage* image : {scaled_view_.get(), source_view_.get()}) {
+    if (image && !CoversImage(*image, view_area_)) {
+      FillOutside(*image, view_area_, border);
+      view_has_border = true;
+    }
+  }
+  if (view_has_border) view_.ShowSourceImage(source_view_.get());
+}
+
 void ConversionState::RefreshPreview() {
   view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+  RepaintBorder();
   if (!working_) {
     // Only a failed copy leaves a picture without a working copy: the last result belongs to
     // other settings and must not be saved as if it were this one.
@@ -39,7 +83,7 @@ void ConversionState::RefreshPreview() {
     return;
   }
   settings_.strength = view_.CurrentStrength();
-  remapped_ = RemapWorking(*working_, settings_);
+  remapped_ = RemapWorking(*working_, working_area_, settings_);
   if (!remapped_) return;  // the preview keeps what it shows
   auto preview = PreviewOf(*remapped_, settings_);
   if (!preview) return;
@@ -73,6 +117,11 @@ void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
                                  const std::string& source_path) {
   full_ = {};
   reduced_ = {};
+  levels_.reset();
+  if (settings_.geometry.crop &&
+      !CropProblem(*settings_.geometry.crop, picture.width, picture.height).empty()) {
+    settings_.geometry.crop.reset();
+  }
   picture_path_ = source_path;
   view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture.width) + " x " +
                          std::to_string(picture.height) + " pixels)");
@@ -82,31 +131,40 @@ void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
   RunFrom(Stage::kView);
 }
 
+const SourcePicture* ConversionState::Wanted() const {
+  if (!settings_.smooth_scaling) return full_.image ? &full_ : nullptr;
+  const SourcePicture& any = reduced_.image ? reduced_ : full_;
+  const KeepSize keep = SmoothKeep({any.width, any.height}, settings_);
+  // Every load that reduces at all can halve, so whether a smooth load would reduce this
+  // picture is known from its size alone.
+  if (ReductionFor(any.width, any.height, keep, ReductionSteps::kWhole) == 1) {
+    return full_.image ? &full_ : nullptr;
+  }
+  if (!reduced_.image) return nullptr;
+  const int factor = ReductionFor(reduced_.width, reduced_.height, keep, reduced_.steps);
+  return factor == reduced_.reduction ? &reduced_ : nullptr;
+}
+
 const SourcePicture* ConversionState::source() const {
-  // Raw scaling without the full picture (its decode failed) samples the reduced one.
-  const SourcePicture& wanted = settings_.smooth_scaling && reduced_.image ? reduced_ : full_;
-  if (wanted.image) return &wanted;
+  if (const SourcePicture* wanted = Wanted()) return wanted;
+  // A picture from no file, or one whose decode at the wanted size failed: the one held.
+  if (full_.image) return &full_;
   return reduced_.image ? &reduced_ : nullptr;
 }
 
 void ConversionState::DecodeForScaling() {
-  if (!picture_file_) return;
-  // Every load that reduces at all can halve, so whether a smooth load would reduce this
-  // picture is known from its size alone.
-  const bool held =
-      settings_.smooth_scaling
-          ? reduced_.image || (full_.image && ReductionFor(full_.width, full_.height, SmoothKeep(),
-                                                           ReductionSteps::kWhole) == 1)
-          : full_.image != nullptr;
-  if (held) return;
+  if (!picture_file_ || Wanted() != nullptr) return;
   std::string why;
   SourcePicture picture = LoadSource(*picture_file_, settings_, {}, &why);
   if (!picture.image) {
-    ReportError("Unable to load the picture file (" + picture_path_ + ") in SetSmoothScaling().",
+    ReportError("Unable to load the picture file (" + picture_path_ + ") in DecodeForScaling().",
                 why);
     return;
   }
+  // Another reduction replaces the one held: a crop or a fill showing less of the picture
+  // needs more of its pixels.
   (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
+  levels_.reset();
 }
 
 void ConversionState::OpenScreenDump(const std::string& path, int mode) {
@@ -116,7 +174,8 @@ void ConversionState::OpenScreenDump(const std::string& path, int mode) {
 void ConversionState::SelectMode(int mode) {
   if (mode == settings_.mode || FindScreenMode(mode) == nullptr) return;
   settings_.mode = mode;
-  RunFrom(Stage::kWorking);
+  // A fitted picture's columns are whole columns of the mode's grid, which the view shows.
+  RunFrom(settings_.geometry.fit == Fit::kFit ? Stage::kView : Stage::kWorking);
 }
 
 void ConversionState::SelectMethod(int method) {
@@ -127,6 +186,8 @@ void ConversionState::SelectMethod(int method) {
 
 void ConversionState::SetSmoothScaling(bool smooth) {
   settings_.smooth_scaling = smooth;
+  // The levels are measured on the picture the scaling reads, which may now be the other size.
+  levels_.reset();
   RunFrom(Stage::kView);
 }
 
@@ -148,12 +209,71 @@ void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   RunFrom(Stage::kRemap);
 }
 
+void ConversionState::SetFit(Fit fit) {
+  if (fit == settings_.geometry.fit) return;
+  settings_.geometry.fit = fit;
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetBorderSlot(int slot) {
+  if (slot == settings_.geometry.border || slot < 0 || slot >= PaletteTable::kSlots) return;
+  settings_.geometry.border = slot;
+  RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetDisplayAspect(DisplayAspect aspect) {
+  if (aspect == settings_.geometry.display_aspect) return;
+  settings_.geometry.display_aspect = aspect;
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetCrop(const std::optional<PixelRect>& crop) {
+  if (crop == settings_.geometry.crop) return;
+  if (crop && HasPicture()) {
+    const PictureSize size = picture_size();
+    const std::string problem = CropProblem(*crop, size.width, size.height);
+    if (!problem.empty()) {
+      ReportError("Unable to crop the picture in SetCrop().", problem);
+      return;
+    }
+  }
+  settings_.geometry.crop = crop;
+  levels_.reset();
+  RunFrom(Stage::kView);
+}
+
+void ConversionState::SetAdjustments(const Adjustments& adjustments) {
+  Adjustments given = adjustments;
+  for (int* value : {&given.brightness, &given.contrast, &given.saturation}) {
+    *value = std::clamp(*value, kAdjustmentMin, kAdjustmentMax);
+  }
+  given.gamma = std::isfinite(given.gamma) ? std::clamp(given.gamma, kGammaMin, kGammaMax) : 1.0;
+  if (given == settings_.adjustments) return;
+  settings_.adjustments = given;
+  RunFrom(Stage::kAdjust);
+}
+
+PictureSize ConversionState::picture_size() const {
+  const SourcePicture* picture = source();
+  if (picture == nullptr) return {};
+  return {picture->width, picture->height};
+}
+
+void ConversionState::ResetPictureOptions() {
+  if (settings_.geometry == Geometry{} && settings_.adjustments.neutral()) {
+    return;
+  }
+  settings_.geometry = {};
+  settings_.adjustments = {};
+  levels_.reset();
+  RunFrom(Stage::kView);
+}
+
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!HasPicture()) return;
   if (source_view_) {
-    AutoPalette(*source_view_, settings_.mode,
-                choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_.palette,
-                settings_.distance());
+    AutoPaletteOfView(*source_view_, view_area_,
+                      choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_);
   }
   RunFrom(Stage::kRemap);
 }

@@ -53,6 +53,16 @@ class ConversionState {
   void SetScanOrder(ScanOrder scan);
   void SetColourMatch(ColourMatch match);
   void SetPaletteSlot(int slot, Colour colour);
+  // Where the picture lands on the grid. A crop that leaves the picture is reported and
+  // changes nothing; one that leaves a picture opened later is dropped then.
+  void SetFit(Fit fit);
+  void SetBorderSlot(int slot);
+  void SetDisplayAspect(DisplayAspect aspect);
+  void SetCrop(const std::optional<PixelRect>& crop);
+  // Values outside their ranges are taken as the nearest end.
+  void SetAdjustments(const Adjustments& adjustments);
+  // Every geometry and adjustment setting back to neutral.
+  void ResetPictureOptions();
   void RunAutoPalette(AutoPaletteChoice choice);
   void ResetCurrentPalette();
   // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
@@ -75,20 +85,35 @@ class ConversionState {
   // The picture the scale stage reads under the current settings, and its kept pixels.
   const SourcePicture* source() const;
   const RasterImage* picture() const { return source() ? source()->image.get() : nullptr; }
+  // The picture's own size, which crops are given in, whatever size its pixels are kept at;
+  // zero without a picture.
+  PictureSize picture_size() const;
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
+  // The part of the source view and of the working copy that shows the picture.
+  const PixelRect& view_area() const { return view_area_; }
+  const PixelRect& working_area() const { return working_area_; }
   const RasterImage* remapped() const { return remapped_.get(); }
   const RasterImage* preview() const { return preview_.get(); }
 
  private:
-  // Reruns the stages from `first` on. The stages that scale the picture need one: without it
-  // nothing is rebuilt, but the swatches still follow the settings.
+  // Reruns the stages from `first` on. The stages that scale or adjust the picture need one:
+  // without it nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
   // Takes a loaded picture as the source, captioned with its own size.
   void TakeSource(SourcePicture picture, const std::string& name, const std::string& source_path);
-  // Decodes the picture from the kept file at the size the current scaling needs, when that
+  // The picture held at the size the current settings read it at; none when it must be
+  // decoded first.
+  const SourcePicture* Wanted() const;
+  // Decodes the picture from the kept file at the size the current settings need, when that
   // is not held yet; a failure is reported and the picture held is used instead.
   void DecodeForScaling();
+  // The adjust stage: the source view (when `with_view`) and the working copy from their
+  // scaled copies.
+  void Adjust(bool with_view);
+  // Repaints the border of the source view and working copy when a palette change has given
+  // the border slot another colour.
+  void RepaintBorder();
   // The files a save must not replace: the picture's own.
   std::span<const std::string> Sources() const;
 
@@ -98,6 +123,15 @@ class ConversionState {
   std::optional<PictureFile> picture_file_;  // none for a picture that came from no file
   SourcePicture full_;                       // at its own size; what raw scaling samples
   SourcePicture reduced_;                    // reduced while read, for smooth scaling
+  // The scale stage's images, kept so that an adjustment reruns only the stages after it.
+  std::unique_ptr<RasterImage> scaled_view_;
+  std::unique_ptr<RasterImage> scaled_working_;
+  PixelRect view_area_;
+  PixelRect working_area_;
+  Colour border_shown_ = 0;  // the colour the border of the images was painted in
+  // The picture's levels for normalising, measured at the first need after the picture, the
+  // crop or the scaling changed.
+  std::optional<Levels> levels_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;
   std::unique_ptr<RasterImage> remapped_;

@@ -29,6 +29,7 @@
 #include "app/file_requesters.h"
 #include "app/message_boxes.h"
 #include "app/palette_selector.h"
+#include "app/picture_dialog.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "app/window_placement.h"
@@ -129,6 +130,7 @@ MainWindow::MainWindow(QWidget* parent)
   };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
+  dialogs_.show_picture_options = [this] { ShowPictureOptions(); };
 
   CreateActions();
   CreateControls();
@@ -182,6 +184,9 @@ void MainWindow::CreateActions() {
     connect(action, &QAction::triggered, this, [this, match] { state_->SetColourMatch(match); });
     match_actions_.push_back(action);
   }
+  options_menu_->addSeparator();
+  picture_options_action_ = options_menu_->addAction(
+      "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
 
   QMenu* help = menuBar()->addMenu("&Help");
   about_action_ = help->addAction("&About", this, [this] { dialogs_.show_about(); });
@@ -589,6 +594,14 @@ void MainWindow::FlushStrengthRemap() {
   if (state_->method() != kDitherNone) state_->RefreshPreview();
 }
 
+void MainWindow::ShowPictureOptions() {
+  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+  picture_dialog_->Sync();
+  picture_dialog_->show();
+  picture_dialog_->raise();
+  picture_dialog_->activateWindow();
+}
+
 void MainWindow::ShowSourceImage(const RasterImage* image) {
   if (image) {
     source_image_->SetImage(ToQImage(*image), kViewSize);
@@ -622,6 +635,8 @@ void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {
       swatches_[slot]->SetClickable(false);
     }
   }
+  // Every refresh passes here: the picture options follow the mode, palette and picture.
+  if (picture_dialog_) picture_dialog_->Sync();
 }
 
 int MainWindow::CurrentStrength() { return strength_->value(); }

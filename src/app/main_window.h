@@ -32,6 +32,7 @@ class QTimer;
 namespace zarbex {
 
 class ColourSwatch;
+class PictureDialog;
 class PictureDisplay;
 class ZoomView;
 
@@ -51,6 +52,7 @@ struct WindowDialogs {
   std::function<std::string(const QString& folder, const QString& name)> ask_disc_path;
   std::function<void()> show_about;
   std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
+  std::function<void()> show_picture_options;  // modeless: returns at once
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -81,6 +83,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
   QAction* about_action() const { return about_action_; }
+  QAction* picture_options_action() const { return picture_options_action_; }
+  // None until the picture options are first shown.
+  PictureDialog* picture_dialog() const { return picture_dialog_; }
   QAction* zoom_action() const { return zoom_action_; }
   QMenu* recent_menu() const { return recent_menu_; }
   // Settings beyond the fixed controls go here; the menu shows once it holds something.
@@ -129,6 +134,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   void PickSlotColour(int slot);
   void StrengthMoved(int value);
   void FlushStrengthRemap();
+  void ShowPictureOptions();
   void ShowZoomView();
   void UpdateZoomView();
   void UpdatePictureActions();
@@ -144,6 +150,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* about_action_ = nullptr;
+  QAction* picture_options_action_ = nullptr;
+  PictureDialog* picture_dialog_ = nullptr;
   QAction* zoom_action_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   QMenu* options_menu_ = nullptr;

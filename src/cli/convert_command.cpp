@@ -4,13 +4,13 @@
 #include "cli/convert_command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
-#include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
@@ -65,6 +65,19 @@ struct Converted {
   double score = 0;             // worked out when --score asks for it
 };
 
+// How far the result is from the picture as the settings place and adjust it on the display.
+double ScoreOf(const SourcePicture& picture, const ConversionSettings& settings,
+               const RasterImage& result) {
+  if (settings.geometry.neutral() && settings.adjustments.neutral()) {
+    // A picture reduced while read stands for the whole one: the score averages it over cells
+    // far larger than its pixels.
+    return QualityScore(*picture.image, result);
+  }
+  const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
+  const auto meant = PlacedPicture(picture, settings, display.width, display.height);
+  return meant ? QualityScore(*meant, result) : std::nan("");
+}
+
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
@@ -79,21 +92,27 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
-  // The automatic palette counts the source view, as the window's button does.
   ConversionSettings settings = options.settings;
-  const ScaledPicture scaled = ScalePicture(picture, settings, options.auto_palette != 0);
-  if (options.auto_palette != 0 && scaled.view) {
-    AutoPalette(*scaled.view, settings.mode, options.auto_palette - 1, settings.palette,
-                settings.distance());
+  if (const auto& crop = settings.geometry.crop) {
+    const std::string problem = CropProblem(*crop, picture.width, picture.height);
+    if (!problem.empty()) {
+      err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
+      return std::nullopt;
+    }
   }
-  auto remapped = scaled.working ? RemapWorking(*scaled.working, settings) : nullptr;
+  // The automatic palette counts the source view, as the window's button does.
+  ScaledPicture scaled = ScalePicture(picture, settings, options.auto_palette != 0);
+  AdjustPicture(scaled, picture, settings);
+  if (options.auto_palette != 0 && scaled.view) {
+    AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
+  }
+  auto remapped =
+      scaled.working ? RemapWorking(*scaled.working, scaled.working_area, settings) : nullptr;
   if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
     return std::nullopt;
   }
-  // A picture reduced while read stands for the whole one: the score averages it over cells far
-  // larger than its pixels.
-  const double score = options.print_score ? QualityScore(*picture.image, *remapped) : 0;
+  const double score = options.print_score ? ScoreOf(picture, settings, *remapped) : 0;
   return Converted{std::move(remapped), settings, score};
 }
 

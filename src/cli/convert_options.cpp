@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
@@ -24,6 +25,42 @@ std::optional<int> ParseNumber(const std::string& text) {
   const auto [rest, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || rest != end) return std::nullopt;
   return value;
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [rest, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || rest != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "X,Y,W,H": four whole numbers.
+std::optional<PixelRect> ParseCrop(const std::string& text) {
+  int values[4];
+  std::size_t start = 0;
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t comma = text.find(',', start);
+    if ((comma == std::string::npos) != (k == 3)) return std::nullopt;
+    const auto number = ParseNumber(text.substr(start, comma - start));
+    if (!number) return std::nullopt;
+    values[k] = *number;
+    start = comma + 1;
+  }
+  return PixelRect{values[0], values[1], values[2], values[3]};
+}
+
+// The rows of the adjustments from -100 to 100.
+std::string SetAdjustment(int Adjustments::*field, const char* name, const std::string& value,
+                          ConvertOptions& options) {
+  const auto number = ParseNumber(value);
+  if (!number || *number < kAdjustmentMin || *number > kAdjustmentMax) {
+    return std::string(name) + " must be a number from -100 to 100, not '" + value + "'";
+  }
+  options.settings.adjustments.*field = *number;
+  return "";
 }
 
 std::optional<Colour> ParseColourName(const std::string& name) {
@@ -61,6 +98,22 @@ std::string MethodNames() {
   std::vector<std::string> names;
   for (const DitherMethodEntry& method : MethodTable) names.push_back(method.name);
   return Alternatives(names);
+}
+
+template <typename Table>
+std::string NamesOf(const Table& table) {
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.push_back(entry.name);
+  return Alternatives(names);
+}
+
+// The entry of a table of named choices with that name; none when no entry has it.
+template <typename Table>
+const typename Table::value_type* FindNamed(const Table& table, const std::string& name) {
+  for (const auto& entry : table) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
 }
 
 std::string ModeNumbers() {
@@ -139,6 +192,72 @@ const std::vector<OptionSpec>& OptionTable() {
       {"--raw-scaling", nullptr, "nearest-neighbour scaling instead of smooth",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.settings.smooth_scaling = false;
+         return "";
+       }},
+      {"--fit", "HOW",
+       "stretch (default: the picture over the whole screen), fit (all of it, its shape kept, "
+       "inside a border) or fill (the whole screen, its shape kept, the overflow cut off)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const FitEntry* fit = FindNamed(FitTable, value);
+         if (fit) o.settings.geometry.fit = fit->fit;
+         return fit ? "" : "--fit must be " + NamesOf(FitTable) + ", not '" + value + "'";
+       }},
+      {"--border", "N", "the palette slot that fills the border a fit leaves (default 0)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || *number < 0 || *number >= PaletteTable::kSlots) {
+           return "--border must be a palette slot from 0 to 7, not '" + value + "'";
+         }
+         o.settings.geometry.border = *number;
+         return "";
+       }},
+      {"--display-aspect", "SHAPE",
+       "the shape of the screen a fit or fill keeps the picture's shape on: 640x512 (default: "
+       "each pixel of a mode W wide is 640/W by 2 square units) or 4:3 (a television)",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const DisplayAspectEntry* aspect = FindNamed(DisplayAspectTable, value);
+         if (aspect) o.settings.geometry.display_aspect = aspect->aspect;
+         return aspect ? "" : "--display-aspect must be " + NamesOf(DisplayAspectTable) +
+                                  ", not '" + value + "'";
+       }},
+      {"--crop", "X,Y,W,H",
+       "use only the W x H pixels of the picture from column X and row Y (counted from 0 at "
+       "the top left), before the fit",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto crop = ParseCrop(value);
+         if (!crop || crop->x < 0 || crop->y < 0 || crop->width < 1 || crop->height < 1) {
+           return "--crop must be X,Y,W,H: whole numbers, X and Y 0 or more, W and H 1 or more, "
+                  "not '" + value + "'";
+         }
+         o.settings.geometry.crop = crop;
+         return "";
+       }},
+      {"--brightness", "N", "-100 to 100 (default 0)",
+       [](ConvertOptions& o, const std::string& value) {
+         return SetAdjustment(&Adjustments::brightness, "--brightness", value, o);
+       }},
+      {"--contrast", "N", "-100 to 100 (default 0)",
+       [](ConvertOptions& o, const std::string& value) {
+         return SetAdjustment(&Adjustments::contrast, "--contrast", value, o);
+       }},
+      {"--saturation", "N", "-100 (grey) to 100 (default 0)",
+       [](ConvertOptions& o, const std::string& value) {
+         return SetAdjustment(&Adjustments::saturation, "--saturation", value, o);
+       }},
+      {"--gamma", "G", "0.2 to 5.0 (default 1.0); above 1 lightens the mid tones",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseDecimal(value);
+         if (!number || *number < kGammaMin || *number > kGammaMax) {
+           return "--gamma must be a number from 0.2 to 5.0, not '" + value + "'";
+         }
+         o.settings.adjustments.gamma = *number;
+         return "";
+       }},
+      {"--normalize", nullptr,
+       "stretch the levels so that the darkest 0.5% and the lightest 0.5% of the picture meet "
+       "black and white",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.adjustments.normalize = true;
          return "";
        }},
       {"--palette", "LIST",
@@ -255,10 +374,16 @@ const OptionSpec* FindOption(const std::string& name) {
   return nullptr;
 }
 
-// The --palette and --auto-palette checks every conversion makes.
+// The palette checks every conversion makes: --palette, --auto-palette and the --border slot.
 std::string CompletePalette(ConvertOptions& options) {
   if (options.palette && options.auto_palette != 0) {
     return "--palette and --auto-palette cannot be used together";
+  }
+  const ScreenMode& mode = options.settings.screen_mode();
+  if (options.settings.geometry.border >= mode.colours) {
+    return "--border must be a slot of mode " + std::to_string(mode.number) + "'s palette, 0 to " +
+           std::to_string(mode.colours - 1) + ", not " +
+           std::to_string(options.settings.geometry.border);
   }
   return ApplyGivenPalette(options);
 }

@@ -4,8 +4,10 @@
 
 #include "convert/colour_distance.h"
 #include "convert/dither_kernels.h"
+#include "convert/picture_geometry.h"
 #include "convert/remap_image.h"
 #include "convert/screen_mode.h"
+#include "imaging/picture_adjustments.h"
 
 namespace zarbex {
 
@@ -18,11 +20,20 @@ struct ConversionSettings {
   bool smooth_scaling = true;
   // Every mode keeps its own row; the current mode's row is the palette in use.
   PaletteTable palette = DefaultPaletteTable();
+  // Where the picture lands on the grid, and how its colours are tuned first; both neutral by
+  // default.
+  Geometry geometry;
+  Adjustments adjustments;
 
   const ScreenMode& screen_mode() const { return *FindScreenMode(mode); }
   const PaletteTable::Row& palette_row() const { return palette.RowOf(mode); }
   ColourDistance distance() const { return ColourDistance(match); }
   RemapOptions remap_options() const { return {scan, distance()}; }
+  // The border's slot, or slot 0 while the mode has too few colours for the one chosen.
+  int border_slot() const {
+    return geometry.border >= 0 && geometry.border < screen_mode().colours ? geometry.border : 0;
+  }
+  Colour border_colour() const { return palette_row()[border_slot()]; }
 };
 
 }  // namespace zarbex

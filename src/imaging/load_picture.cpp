@@ -97,6 +97,11 @@ std::unique_ptr<RasterImage> DecodeReduced(DecodeSession& session, int factor, s
 
 SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits,
                                 KeepSize keep, std::string* why) {
+  return LoadSourcePictureKeeping(file, limits, [keep](int, int) { return keep; }, why);
+}
+
+SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
+                                       const KeepForSize& keep, std::string* why) {
   if (why != nullptr) why->clear();
   if (file.size() == 0) return Refuse(why, "the file is empty");
   if (std::string refusal = FileSizeRefusal(file.size(), limits); !refusal.empty()) {
@@ -135,8 +140,8 @@ SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& li
   const ReductionSteps steps = session->reducing() == Reducing::kScaledDecode
                                    ? ReductionSteps::kHalvings
                                    : ReductionSteps::kWhole;
-  const int factor = ReductionFor(width, height, keep, steps);
-  SourcePicture picture{nullptr, width, height, factor};
+  const int factor = ReductionFor(width, height, keep(width, height), steps);
+  SourcePicture picture{nullptr, width, height, factor, steps};
   picture.image = factor == 1 ? DecodeWhole(*session, width, height, why)
                               : DecodeReduced(*session, factor, why);
   if (!picture.image) return {};

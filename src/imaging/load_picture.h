@@ -1,6 +1,7 @@
 // Reading a picture file of any supported format into a RasterImage, recognised by content.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -39,5 +40,10 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
 // budget applies to the picture's own size. The image is none when the load fails.
 SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits = {},
                                 KeepSize keep = {}, std::string* why = nullptr);
+
+// The same, with what to keep chosen once the picture's own size is known.
+using KeepForSize = std::function<KeepSize(int width, int height)>;
+SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
+                                       const KeepForSize& keep, std::string* why = nullptr);
 
 }  // namespace zarbex

@@ -114,4 +114,32 @@ std::unique_ptr<RasterImage> CreateBlankImage(int width, int height) {
   return RasterImage::Create(width, height);
 }
 
+std::unique_ptr<RasterImage> CopyArea(const RasterImage& image, const PixelRect& area) {
+  auto pixels = AllocatePixels(area.width, area.height);
+  if (!pixels) return nullptr;
+  for (int y = 0; y < area.height; ++y) {
+    std::copy_n(image.row(area.y + y) + area.x, area.width,
+                pixels.get() + static_cast<std::size_t>(y) * area.width);
+  }
+  return RasterImage::Adopt(area.width, area.height, std::move(pixels));
+}
+
+void FillOutside(RasterImage& image, const PixelRect& area, Colour colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    Colour* row = image.row(y);
+    if (y < area.y || y >= area.y + area.height) {
+      std::fill_n(row, image.width(), colour);
+      continue;
+    }
+    std::fill_n(row, area.x, colour);
+    std::fill(row + area.x + area.width, row + image.width(), colour);
+  }
+}
+
+void PasteImage(RasterImage& image, const RasterImage& part, int x, int y) {
+  for (int j = 0; j < part.height(); ++j) {
+    std::copy_n(part.row(j), part.width(), image.row(y + j) + x);
+  }
+}
+
 }  // namespace zarbex

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/colour.h"
+#include "imaging/image_rect.h"
 
 namespace zarbex {
 
@@ -77,5 +78,22 @@ std::unique_ptr<RasterImage> ScaledCopy(const RasterImage& image, int width, int
 std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
                                                        std::span<const int> widths, int height,
                                                        int scale_mode);
+
+// ScaledCopies of a region of the image instead of the whole: the region, clamped to the image,
+// is spread over the whole of each copy. Its edges may fall inside pixels, which the smooth
+// resampling weighs by the part inside and the raw one samples as the centres fall.
+std::vector<std::unique_ptr<RasterImage>> ScaledRegionCopies(const RasterImage& image,
+                                                             const PictureRegion& region,
+                                                             std::span<const int> widths,
+                                                             int height, int scale_mode);
+
+// A copy of the pixels of `area`, which lies inside the image; none when it cannot be made.
+std::unique_ptr<RasterImage> CopyArea(const RasterImage& image, const PixelRect& area);
+
+// Sets every pixel outside `area` to `colour`.
+void FillOutside(RasterImage& image, const PixelRect& area, Colour colour);
+
+// Copies `part` into the image with its top left corner at (x, y); it must fit inside.
+void PasteImage(RasterImage& image, const RasterImage& part, int x, int y);
 
 }  // namespace zarbex

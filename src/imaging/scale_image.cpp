@@ -1,10 +1,12 @@
 // Smooth (area-averaging) and raw (nearest-neighbour) resampling.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
 #include "imaging/source_picture.h"
 
@@ -19,10 +21,40 @@ struct Coverage {
   int factor;
 };
 
+// The stretch of the picture along an axis that is resampled, from `begin` to `end` in steps of
+// 1 / `step` of a picture pixel. A whole axis is 0 to the picture's size in steps of one.
+struct AxisRange {
+  std::int64_t begin;
+  std::int64_t end;
+  std::int64_t step;
+  std::int64_t length() const { return end - begin; }
+};
+
+// Edges inside pixels are kept to 1/256 of a pixel, or coarser on a picture so long that finer
+// steps would overflow the smooth resample's 32-bit lanes (255 times a range's length).
+std::int64_t FractionSteps(int size) {
+  constexpr std::int64_t kLongestInSteps = std::int64_t{1} << 24;
+  std::int64_t step = 256;
+  while (step > 1 && size * step > kLongestInSteps) step /= 2;
+  return step;
+}
+
+AxisRange RangeOf(double start, double length, int size) {
+  const bool whole = start == std::floor(start) && length == std::floor(length);
+  const std::int64_t step = whole ? 1 : FractionSteps(size);
+  const std::int64_t limit = static_cast<std::int64_t>(size) * step;
+  const std::int64_t begin = std::clamp<std::int64_t>(std::llround(start * step), 0, limit - 1);
+  const std::int64_t end =
+      std::clamp<std::int64_t>(std::llround((start + length) * step), begin + 1, limit);
+  return {begin, end, step};
+}
+
 // One new pixel's share of the old pixels along an axis. Lengths are measured in units of
-// 1 / new of a picture pixel: old pixel i spans [i * factor * new, (i + 1) * factor * new),
-// cut at size * new, and new pixel j spans [j * size, (j + 1) * size), so every overlap is a
-// whole number and a new pixel's weights add up to exactly `size`.
+// 1 / (step * new) of a picture pixel: old pixel i spans [i * factor * step * new,
+// (i + 1) * factor * step * new) and new pixel j spans [begin * new + j * length,
+// begin * new + (j + 1) * length), so every overlap is a whole number and a new pixel's weights
+// add up to exactly the range's length. The range ends inside the picture, so the last old
+// pixel is weighed only by the part of the picture it stands for.
 struct Span {
   int first;           // first old pixel covered
   int count;           // old pixels covered
@@ -34,21 +66,21 @@ struct AxisWeights {
   std::vector<std::uint32_t> weights;
 };
 
-AxisWeights MakeAxisWeights(Coverage old, int new_size) {
+AxisWeights MakeAxisWeights(Coverage old, const AxisRange& range, int new_size) {
   AxisWeights axis;
-  const std::int64_t block = static_cast<std::int64_t>(old.factor) * new_size;
-  const std::int64_t end_of_picture = static_cast<std::int64_t>(old.size) * new_size;
   axis.spans.reserve(new_size);
-  axis.weights.reserve(static_cast<std::size_t>(old.size / old.factor + 1) + new_size);
+  const std::int64_t old_pixel = old.factor * range.step * new_size;
+  axis.weights.reserve(static_cast<std::size_t>(range.length() / (range.step * old.factor)) +
+                       2 * static_cast<std::size_t>(new_size));
   for (int j = 0; j < new_size; ++j) {
-    const std::int64_t begin = static_cast<std::int64_t>(j) * old.size;
-    const std::int64_t end = begin + old.size;
-    const int first = static_cast<int>(begin / block);
-    const int last = static_cast<int>((end - 1) / block);
+    const std::int64_t begin = range.begin * new_size + j * range.length();
+    const std::int64_t end = begin + range.length();
+    const int first = static_cast<int>(begin / old_pixel);
+    const int last = static_cast<int>((end - 1) / old_pixel);
     axis.spans.push_back({first, last - first + 1, axis.weights.size()});
     for (int i = first; i <= last; ++i) {
-      const std::int64_t lo = std::max<std::int64_t>(begin, i * block);
-      const std::int64_t hi = std::min({end, (i + 1) * block, end_of_picture});
+      const std::int64_t lo = std::max<std::int64_t>(begin, i * old_pixel);
+      const std::int64_t hi = std::min<std::int64_t>(end, (i + 1) * old_pixel);
       axis.weights.push_back(static_cast<std::uint32_t>(hi - lo));
     }
   }
@@ -62,27 +94,34 @@ constexpr int kGreenLane = kLittleEndian ? 1 : 2;
 constexpr int kBlueLane = kLittleEndian ? 2 : 1;
 
 // floor((sum + total / 2) / total), for every sum a smooth resample makes, without a 64-bit
-// division a channel. Both operands are whole numbers exact in a double and the quotient is at
-// most 256, so the product with the reciprocal is within 2^-43 of the true quotient; a
-// quotient that is not whole lies at least 1 / total (over 2^-31, as total is at most
-// 32767^2) below the next whole number. Adding 2^-36 therefore lifts every quotient just
-// above its true value and never past the next whole number: the truncation is exact.
+// division a channel where that can be done exactly. Up to kExactTotal the sums are whole
+// numbers exact in a double and the quotient is at most 256, so the product with the
+// reciprocal is within 2^-43 of the true quotient; a quotient that is not whole lies at least
+// 1 / total (at least 2^-35) below the next whole number. Adding 2^-36 therefore lifts every
+// quotient just above its true value and never past the next whole number: the truncation is
+// exact. Larger totals, from fractional edges on the longest pictures, are divided.
 class RoundedMean {
  public:
   explicit RoundedMean(std::uint64_t total)
-      : half_(static_cast<std::int64_t>(total / 2)),
-        inverse_(1.0 / static_cast<double>(total)) {}
+      : total_(total),
+        half_(static_cast<std::int64_t>(total / 2)),
+        inverse_(1.0 / static_cast<double>(total)),
+        exact_(total <= kExactTotal) {}
 
   int operator()(std::uint64_t sum) const {
+    if (!exact_) return static_cast<int>((sum + total_ / 2) / total_);
     // Through signed integers, which convert to and from double in one instruction.
     const double x = static_cast<double>(static_cast<std::int64_t>(sum) + half_);
     return static_cast<int>(x * inverse_ + kLift);
   }
 
  private:
+  static constexpr std::uint64_t kExactTotal = std::uint64_t{1} << 35;
   static constexpr double kLift = 1.0 / (std::uint64_t{1} << 36);
+  std::uint64_t total_;
   std::int64_t half_;
   double inverse_;
+  bool exact_;
 };
 
 // One image being made by a smooth resample: its store, its width and how its columns cover the
@@ -95,24 +134,24 @@ struct SmoothTarget {
 
 // Resamples onto every target at once: they share a height, so the column sums of the old rows
 // behind each new row, which cost a pass over the old image, are made once for all of them.
-void SmoothResample(const RasterImage& source, Coverage across, Coverage down_old,
-                    std::vector<SmoothTarget>& targets, int height) {
+void SmoothResample(const RasterImage& source, const AxisRange& across, Coverage down_old,
+                    const AxisRange& down_range, std::vector<SmoothTarget>& targets, int height) {
   const int old_width = source.width();
-  const AxisWeights down = MakeAxisWeights(down_old, height);
-  const RoundedMean mean(static_cast<std::uint64_t>(across.size) * down_old.size);
+  const AxisWeights down = MakeAxisWeights(down_old, down_range, height);
+  const RoundedMean mean(static_cast<std::uint64_t>(across.length()) *
+                         static_cast<std::uint64_t>(down_range.length()));
 
   // Column sums of the rows one new row covers, one lane for each byte of a pixel. A lane holds
-  // at most 255 * the picture's height, well inside 32 bits.
+  // at most 255 times the range's length, inside 32 bits for every range RangeOf makes.
   std::vector<std::uint32_t> column(static_cast<std::size_t>(old_width) * 4);
-  // Rows wholly inside a new row all have the same weight, a whole block, so they are first
+  // Rows wholly inside a new row all have the same weight, a whole old pixel, so they are first
   // added up unweighted in 16-bit lanes and multiplied once; 257 rows of 255 still fit.
   std::vector<std::uint16_t> whole(column.size());
   constexpr int kWholeRowsPerFlush = 257;
-  const std::uint32_t whole_weight = static_cast<std::uint32_t>(down_old.factor) * height;
   const std::size_t bytes = column.size();
+  const std::uint32_t full = static_cast<std::uint32_t>(down_old.factor * down_range.step * height);
   const auto flush_whole = [&] {
-    const std::uint32_t w = whole_weight;
-    for (std::size_t i = 0; i < bytes; ++i) column[i] += whole[i] * w;
+    for (std::size_t i = 0; i < bytes; ++i) column[i] += whole[i] * full;
     std::fill(whole.begin(), whole.end(), std::uint16_t{0});
   };
   for (int j = 0; j < height; ++j) {
@@ -124,7 +163,7 @@ void SmoothResample(const RasterImage& source, Coverage across, Coverage down_ol
       // Byte by byte over the row: each channel byte lands in its own lane, which makes this,
       // the loop over every pixel of the picture, a plain widening add or multiply-add.
       const auto* in = reinterpret_cast<const unsigned char*>(source.row(rows.first + k));
-      if (w == whole_weight) {
+      if (w == full) {
         for (std::size_t i = 0; i < bytes; ++i) whole[i] += in[i];
         if (++whole_rows == kWholeRowsPerFlush) {
           flush_whole();
@@ -154,28 +193,25 @@ void SmoothResample(const RasterImage& source, Coverage across, Coverage down_ol
   }
 }
 
-// Samples the old pixel under each new pixel's centre, so whole-multiple enlargements repeat
-// every old pixel exactly that many times.
-std::vector<int> NearestIndices(int old_size, int new_size) {
+// Samples the picture pixel under each new pixel's centre, so whole-multiple enlargements repeat
+// every old pixel exactly that many times, and reads the old pixel that stands for it.
+std::vector<int> NearestIndices(Coverage old, const AxisRange& range, int old_pixels,
+                                int new_size) {
   std::vector<int> index(new_size);
-  for (int j = 0; j < new_size; ++j) {
-    index[j] = static_cast<int>((2 * static_cast<std::int64_t>(j) + 1) * old_size /
-                                (2 * static_cast<std::int64_t>(new_size)));
+  const std::int64_t n = new_size;
+  for (std::int64_t j = 0; j < n; ++j) {
+    const std::int64_t at = (2 * range.begin * n + (2 * j + 1) * range.length()) /
+                            (2 * n * range.step);
+    index[j] = static_cast<int>(std::min<std::int64_t>(at / old.factor, old_pixels - 1));
   }
   return index;
 }
 
-// The old pixel standing for each nearest picture pixel.
-std::vector<int> NearestIndices(Coverage old, int new_size, int old_pixels) {
-  std::vector<int> index = NearestIndices(old.size, new_size);
-  for (int& i : index) i = std::min(i / old.factor, old_pixels - 1);
-  return index;
-}
-
-void RawResample(const RasterImage& source, Coverage across, Coverage down, Colour* target,
-                 int width, int height) {
-  const std::vector<int> xs = NearestIndices(across, width, source.width());
-  const std::vector<int> ys = NearestIndices(down, height, source.height());
+void RawResample(const RasterImage& source, Coverage across_old, const AxisRange& across,
+                 Coverage down_old, const AxisRange& down, Colour* target, int width,
+                 int height) {
+  const std::vector<int> xs = NearestIndices(across_old, across, source.width(), width);
+  const std::vector<int> ys = NearestIndices(down_old, down, source.height(), height);
   for (int j = 0; j < height; ++j) {
     const Colour* in = source.row(ys[j]);
     Colour* out = target + static_cast<std::size_t>(j) * width;
@@ -183,10 +219,13 @@ void RawResample(const RasterImage& source, Coverage across, Coverage down, Colo
   }
 }
 
-// New stores of each width by height, resampled from the source; none where one cannot be
-// made (then all are none).
-std::vector<PixelStore> Resample(const RasterImage& source, Coverage across, Coverage down,
+// New stores of each width by height, resampled from the region (in picture pixels) of the
+// picture the source covers; none where one cannot be made (then all are none).
+std::vector<PixelStore> Resample(const RasterImage& source, Coverage across_old,
+                                 Coverage down_old, const PictureRegion& region,
                                  std::span<const int> widths, int height, int scale_mode) {
+  const AxisRange across = RangeOf(region.x, region.width, across_old.size);
+  const AxisRange down = RangeOf(region.y, region.height, down_old.size);
   std::vector<PixelStore> stores;
   for (const int width : widths) {
     stores.push_back(AllocatePixels(width, height));
@@ -195,18 +234,22 @@ std::vector<PixelStore> Resample(const RasterImage& source, Coverage across, Cov
   if (scale_mode == Smooth) {
     std::vector<SmoothTarget> targets;
     for (std::size_t k = 0; k < widths.size(); ++k) {
-      targets.push_back({stores[k].get(), widths[k], MakeAxisWeights(across, widths[k])});
+      targets.push_back(
+          {stores[k].get(), widths[k], MakeAxisWeights(across_old, across, widths[k])});
     }
-    SmoothResample(source, across, down, targets, height);
+    SmoothResample(source, across, down_old, down, targets, height);
   } else {
     for (std::size_t k = 0; k < widths.size(); ++k) {
-      RawResample(source, across, down, stores[k].get(), widths[k], height);
+      RawResample(source, across_old, across, down_old, down, stores[k].get(), widths[k],
+                  height);
     }
   }
   return stores;
 }
 
-Coverage WholeOf(int size) { return {size, 1}; }
+PictureRegion WholeOf(int width, int height) {
+  return {0, 0, static_cast<double>(width), static_cast<double>(height)};
+}
 
 std::vector<std::unique_ptr<RasterImage>> Adopted(std::vector<PixelStore> stores,
                                                   std::span<const int> widths, int height) {
@@ -221,8 +264,9 @@ std::vector<std::unique_ptr<RasterImage>> Adopted(std::vector<PixelStore> stores
 
 bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
   if (width == image.width() && height == image.height()) return true;
-  auto stores = Resample(image, WholeOf(image.width()), WholeOf(image.height()),
-                         std::span(&width, 1), height, scale_mode);
+  auto stores = Resample(image, {image.width(), 1}, {image.height(), 1},
+                         WholeOf(image.width(), image.height()), std::span(&width, 1), height,
+                         scale_mode);
   if (!stores[0]) return false;
   image.ReplaceStore(width, height, std::move(stores[0]));
   return true;
@@ -231,25 +275,41 @@ bool ScaleImage(RasterImage& image, int width, int height, int scale_mode) {
 std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const RasterImage& image,
                                                        std::span<const int> widths, int height,
                                                        int scale_mode) {
+  return ScaledRegionCopies(image, WholeOf(image.width(), image.height()), widths, height,
+                            scale_mode);
+}
+
+std::vector<std::unique_ptr<RasterImage>> ScaledRegionCopies(const RasterImage& image,
+                                                             const PictureRegion& region,
+                                                             std::span<const int> widths,
+                                                             int height, int scale_mode) {
   // At the image's own size both resamplings give back every pixel unchanged, so no width
   // needs a case of its own.
-  return Adopted(Resample(image, WholeOf(image.width()), WholeOf(image.height()), widths, height,
-                         scale_mode),
+  return Adopted(Resample(image, {image.width(), 1}, {image.height(), 1}, region, widths, height,
+                          scale_mode),
                  widths, height);
 }
 
 std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const SourcePicture& picture,
                                                        std::span<const int> widths, int height,
                                                        int scale_mode) {
-  const RasterImage& image = *picture.image;
+  return ScaledRegionCopies(picture, WholeOf(picture.width, picture.height), widths, height,
+                            scale_mode);
+}
+
+std::vector<std::unique_ptr<RasterImage>> ScaledRegionCopies(const SourcePicture& picture,
+                                                             const PictureRegion& region,
+                                                             std::span<const int> widths,
+                                                             int height, int scale_mode) {
   const int factor = picture.reduction;
   // Kept pixels that do not tile the picture exactly would be read out of place.
-  if (factor < 1 || ReducedSize(picture.width, factor) != image.width() ||
-      ReducedSize(picture.height, factor) != image.height()) {
+  if (!picture.image || factor < 1 || factor > kMaxReduction ||
+      ReducedSize(picture.width, factor) != picture.image->width() ||
+      ReducedSize(picture.height, factor) != picture.image->height()) {
     return std::vector<std::unique_ptr<RasterImage>>(widths.size());
   }
-  return Adopted(Resample(image, {picture.width, factor}, {picture.height, factor}, widths,
-                          height, scale_mode),
+  return Adopted(Resample(*picture.image, {picture.width, factor}, {picture.height, factor},
+                          region, widths, height, scale_mode),
                  widths, height);
 }
 

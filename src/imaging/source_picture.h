@@ -10,6 +10,9 @@
 
 namespace zarbex {
 
+// The factors a load can reduce by: libjpeg's own 1/2, 1/4 and 1/8, or any whole number.
+enum class ReductionSteps { kHalvings, kWhole };
+
 struct SourcePicture {
   std::unique_ptr<RasterImage> image;  // none when nothing was loaded
   int width = 0;                       // the picture's own size, as the caption gives it
@@ -17,6 +20,9 @@ struct SourcePicture {
   // Each kept pixel stands for a block of reduction x reduction pixels of the picture, or for
   // what the right and bottom edges leave of one.
   int reduction = 1;
+  // The factors its format can be reduced by, so that a caller can tell whether another load
+  // would keep the same size without loading it.
+  ReductionSteps steps = ReductionSteps::kWhole;
 };
 
 // The least a reduced load keeps in each direction; zero keeps the picture at its own size.
@@ -24,9 +30,6 @@ struct KeepSize {
   int width = 0;
   int height = 0;
 };
-
-// The factors a load can reduce by: libjpeg's own 1/2, 1/4 and 1/8, or any whole number.
-enum class ReductionSteps { kHalvings, kWhole };
 
 // Beyond this a block's sums would no longer fit the reducer's 16-bit lanes; no picture within
 // the largest image is that many times larger than a screen needs.
@@ -45,5 +48,13 @@ int ReductionFor(int width, int height, KeepSize keep, ReductionSteps steps);
 std::vector<std::unique_ptr<RasterImage>> ScaledCopies(const SourcePicture& picture,
                                                        std::span<const int> widths, int height,
                                                        int scale_mode);
+
+// ScaledCopies of a region of the picture, given in the picture's own pixels whatever the
+// reduction, as ScaledRegionCopies of an image spreads it. All are none when the kept pixels do
+// not tile the picture.
+std::vector<std::unique_ptr<RasterImage>> ScaledRegionCopies(const SourcePicture& picture,
+                                                             const PictureRegion& region,
+                                                             std::span<const int> widths,
+                                                             int height, int scale_mode);
 
 }  // namespace zarbex

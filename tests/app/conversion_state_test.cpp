@@ -136,6 +136,14 @@ TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
        false},
       {"reset palette", [](ConversionState& s) { s.ResetCurrentPalette(); }, false, false},
       {"refresh", [](ConversionState& s) { s.RefreshPreview(); }, false, false},
+      {"fit", [](ConversionState& s) { s.SetFit(Fit::kFill); }, true, true},
+      {"display aspect", [](ConversionState& s) { s.SetDisplayAspect(DisplayAspect::k4x3); },
+       true, true},
+      {"crop", [](ConversionState& s) { s.SetCrop(PixelRect{10, 5, 100, 50}); }, true, true},
+      {"border slot", [](ConversionState& s) { s.SetBorderSlot(3); }, false, false},
+      // The adjustments rerun from the scaled copies: new images, the scale stage kept.
+      {"adjustments", [](ConversionState& s) { s.SetAdjustments({.brightness = 10}); }, true,
+       true},
   };
   const std::string path = WritePicture("p.png", *Gradient(200, 90));
   for (const Case& c : cases) {
@@ -157,6 +165,100 @@ TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
     EXPECT_EQ(state.source_view() != view, c.rescales_view);
     EXPECT_EQ(state.working() != working, c.rescales_working);
   }
+}
+
+TEST_F(ConversionStateTest, AdjustmentsBackAtNeutralGiveTheSameBytesAsNone) {
+  ConversionState state(view_);
+  state.SelectMethod(kDitherFloydSteinberg);
+  state.OpenPicture(WritePicture("p.png", *Gradient(300, 200)));
+  const auto view = Pixels(*state.source_view());
+  const auto remapped = Pixels(*state.remapped());
+  const Adjustments changes[] = {{.brightness = 30},
+                                 {.contrast = -40},
+                                 {.saturation = 60},
+                                 {.gamma = 1.8},
+                                 {.normalize = true},
+                                 {.brightness = -5, .contrast = 20, .saturation = -100}};
+  for (const Adjustments& change : changes) {
+    state.SetAdjustments(change);
+    EXPECT_NE(Pixels(*state.source_view()), view);
+    EXPECT_NE(Pixels(*state.remapped()), remapped);
+    state.SetAdjustments({});
+    EXPECT_EQ(Pixels(*state.source_view()), view);
+    EXPECT_EQ(Pixels(*state.remapped()), remapped);
+  }
+  // Values beyond their ranges are held to the ends.
+  state.SetAdjustments({.brightness = 500, .gamma = 0.01});
+  EXPECT_EQ(state.settings().adjustments, (Adjustments{.brightness = 100, .gamma = 0.2}));
+  // Without a picture an adjustment is only stored.
+  ConversionState empty(view_);
+  view_.Take();
+  empty.SetAdjustments({.contrast = 10});
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(empty.settings().adjustments.contrast, 10);
+}
+
+TEST_F(ConversionStateTest, ACropThatLeavesThePictureIsRefused) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(300, 200)));
+  view_.Take();
+  state.SetCrop(PixelRect{250, 0, 51, 10});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to crop the picture in SetCrop()."),
+                 "the crop 250,0,51,10 leaves the picture (300 x 200 pixels)"}}));
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_FALSE(state.settings().geometry.crop);
+
+  // A crop inside is kept while the pictures opened later hold it, and dropped by one that
+  // does not.
+  state.SetCrop(PixelRect{250, 0, 50, 10});
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{250, 0, 50, 10}));
+  state.OpenPicture(WritePicture("same.png", *Gradient(300, 200)));
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{250, 0, 50, 10}));
+  state.OpenPicture(WritePicture("small.png", *Gradient(200, 200)));
+  EXPECT_FALSE(state.settings().geometry.crop);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(ConversionStateTest, AFittedPictureKeepsItsPlacementAndBorderThroughEveryChange) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("wide.png", *Gradient(320, 100)));
+  state.SetFit(Fit::kFit);
+  state.SetBorderSlot(1);
+  const auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const int width = state.mode().width;
+    const PixelRect& area = state.working_area();
+    const PixelRect& view_area = state.view_area();
+    EXPECT_EQ(view_area, (PixelRect{area.x * 320 / width, area.y, area.width * 320 / width,
+                                    area.height}));
+    const Colour border = state.settings().border_colour();
+    // The view, the working copy and the result all show the slot's present colour.
+    EXPECT_EQ(state.source_view()->row(0)[0], border);
+    EXPECT_EQ(state.working()->row(255)[width - 1], border);
+    EXPECT_EQ(state.remapped()->row(0)[0], border);
+    EXPECT_EQ(state.remapped()->row(255)[width - 1], border);
+  };
+  check("fitted");
+  EXPECT_EQ(state.working_area(), (PixelRect{0, 78, 160, 100}));
+  state.SetPaletteSlot(1, FixedColours[6]);
+  check("border colour changed");
+  for (const int mode : {0, 1, 8}) {
+    view_.Take();
+    state.SelectMode(mode);
+    // The view follows the mode's grid, which a fit is placed on.
+    EXPECT_EQ(view_.calls.front(), "source 320x256");
+    check(("mode " + std::to_string(mode)).c_str());
+  }
+  state.SetDisplayAspect(DisplayAspect::k4x3);
+  check("4:3");
+  state.SetAdjustments({.brightness = 40});
+  check("adjusted");
+  EXPECT_EQ(state.settings().border_slot(), 1);
+  state.ResetPictureOptions();
+  EXPECT_EQ(state.settings().geometry, Geometry{});
+  EXPECT_EQ(state.working_area(), (PixelRect{0, 0, 80, 256}));
 }
 
 TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
@@ -451,6 +553,19 @@ TEST_F(LargePictureTest, IsKeptReducedAndCaptionedWithItsTrueSize) {
   EXPECT_EQ(state.picture()->width(), 1300);
   EXPECT_EQ(state.picture()->height(), 550);
   EXPECT_EQ(state.working()->width(), 160);
+  // Crops are measured against the true size, not the kept pixels.
+  EXPECT_EQ(state.picture_size().width, 2600);
+  EXPECT_EQ(state.picture_size().height, 1100);
+  // A crop that still shows enough of the picture keeps the reduced one; a smaller one needs
+  // the picture's own pixels, which smooth scaling then reads just as it reads a small picture.
+  state.SetCrop(PixelRect{31, 37, 2563, 1041});
+  EXPECT_EQ(state.source()->reduction, 2);
+  state.SetCrop(PixelRect{1999, 601, 600, 499});
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{1999, 601, 600, 499}));
+  EXPECT_EQ(state.source()->reduction, 1);
+  EXPECT_EQ(Pixels(*state.working()),
+            Pixels(*ScalePicture(*full_, state.settings(), false).working));
 }
 
 // Raw scaling samples the full picture's own pixels, decoded from the bytes kept at the open:
@@ -470,6 +585,12 @@ TEST_F(LargePictureTest, RawScalingAfterASmoothOpenSamplesTheFullPicture) {
     EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*full_, 320, 256, Raw)));
     EXPECT_EQ(Pixels(*state.working()),
               Pixels(*ScaledCopy(*full_, state.mode().width, 256, Raw)));
+    // A crop, with its edges inside the reduced picture's pixels, samples the full one too.
+    state.SetCrop(PixelRect{333, 71, 1501, 777});
+    state.SetFit(Fit::kFill);
+    const ScaledPicture expected = ScalePicture(*full_, state.settings(), true);
+    EXPECT_EQ(Pixels(*state.source_view()), Pixels(*expected.view));
+    EXPECT_EQ(Pixels(*state.working()), Pixels(*expected.working));
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
+#include "app/nothing_remembered.h"
 #include "app/message_boxes.h"
 #include "app/painted_pixels.h"
 #include "app/picture_display.h"
@@ -75,16 +76,6 @@ std::unique_ptr<RasterImage> Gradient(int width, int height) {
 }
 
 QImage Shown(const PictureDisplay* display) { return display->image(); }
-
-// Every test starts as a first start does, with nothing remembered. A member made before the
-// window, so the window never sees an earlier test's settings.
-struct NothingRemembered {
-  NothingRemembered() {
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-  }
-};
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -263,8 +254,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
-                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
-                                "&About F1"}));
+                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ", "-",
+                                "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -272,6 +263,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(file[4], window_.open_screen_action());
   EXPECT_EQ(file[5]->menu(), window_.recent_menu());
   EXPECT_EQ(file[7], window_.exit_action());
+  EXPECT_EQ(window_.options_menu()->actions().back(), window_.picture_options_action());
 }
 
 // The scan order and the colour matching are in the Options menu; each change remaps at once.

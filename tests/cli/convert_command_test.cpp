@@ -230,6 +230,23 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {"--from-screen", input_, input_ + ".inf"},
       {"--from-screen", input_, output, "--mode", "2", "--palette", "black,white"},
       {"--from-screen=", output},
+      {input_, output, "--fit", "zoom"},
+      {input_, output, "--border", "8"},
+      {input_, output, "--border", "2", "--mode", "0"},
+      {input_, output, "--display-aspect", "16:9"},
+      {input_, output, "--crop", "1,2,3"},
+      {input_, output, "--crop", "1,2,3,4,5"},
+      {input_, output, "--crop", "-1,0,5,5"},
+      {input_, output, "--crop", "0,0,0,5"},
+      {input_, output, "--crop=0,0,5,x"},
+      {input_, output, "--brightness", "101"},
+      {input_, output, "--contrast", "-101"},
+      {input_, output, "--saturation", "half"},
+      {input_, output, "--gamma", "0.1"},
+      {input_, output, "--gamma", "5.01"},
+      {input_, output, "--gamma", "nan"},
+      {input_, output, "--normalize=yes"},
+      {"--from-screen", input_, output, "--fit", "fit"},
   };
   for (const auto& arguments : cases) {
     EXPECT_EQ(Run(arguments), 2) << arguments.back();
@@ -239,6 +256,105 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 2) << message;
   }
   EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(ConvertCommandTest, NeutralPictureOptionsWriteTodaysBytes) {
+  const std::string plain = (dir_ / "plain.scr").string();
+  const std::string neutral = (dir_ / "neutral.scr").string();
+  ASSERT_EQ(Run({input_, plain, "--dither", "floyd-steinberg"}), 0) << err_.str();
+  ASSERT_EQ(Run({input_, neutral, "--dither", "floyd-steinberg", "--fit", "stretch",
+                 "--border", "0", "--display-aspect", "640x512", "--brightness", "0",
+                 "--contrast=0", "--saturation", "0", "--gamma", "1.0"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(ReadBytes(neutral), ReadBytes(plain));
+}
+
+TEST_F(ConvertCommandTest, PictureOptionsReachTheStages) {
+  const struct {
+    std::vector<std::string> options;
+    void (*expected)(ConversionSettings&);  // the settings they stand for
+  } cases[] = {
+      {{"--fit", "fit", "--border", "3", "--mode", "1"},
+       [](ConversionSettings& s) {
+         s.mode = 1;
+         s.geometry.fit = Fit::kFit;
+         s.geometry.border = 3;
+       }},
+      {{"--fit=fill", "--display-aspect", "4:3", "--mode", "8"},
+       [](ConversionSettings& s) {
+         s.mode = 8;
+         s.geometry.fit = Fit::kFill;
+         s.geometry.display_aspect = DisplayAspect::k4x3;
+       }},
+      {{"--crop", "10,5,60,40", "--fit", "fit", "--mode", "5"},
+       [](ConversionSettings& s) {
+         s.mode = 5;
+         s.geometry.fit = Fit::kFit;
+         s.geometry.crop = PixelRect{10, 5, 60, 40};
+       }},
+      {{"--brightness", "-20", "--contrast", "30", "--saturation=-100", "--gamma", "2.2"},
+       [](ConversionSettings& s) {
+         s.adjustments = {.brightness = -20, .contrast = 30, .saturation = -100, .gamma = 2.2};
+       }},
+      {{"--normalize", "--mode", "0"},
+       [](ConversionSettings& s) {
+         s.mode = 0;
+         s.adjustments.normalize = true;
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string output = (dir_ / "options.scr").string();
+    std::vector<std::string> arguments = {input_, output};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(arguments), 0) << err_.str();
+    ConversionSettings settings;
+    c.expected(settings);
+    ScaledPicture scaled = ScalePicture(*picture_, settings, false);
+    AdjustPicture(scaled, *picture_, settings);
+    const auto remapped = RemapWorking(*scaled.working, scaled.working_area, settings);
+    EXPECT_EQ(ReadBytes(output), *EncodeBBCScreen(*remapped, settings.mode, settings.palette))
+        << c.options.front();
+  }
+  // The border of a fit is the slot's colour: read back, the top rows of a wide picture are
+  // all slot 3.
+  const std::string output = (dir_ / "bordered.scr").string();
+  ASSERT_EQ(Run({input_, output, "--fit", "fit", "--border", "3", "--mode", "1"}), 0);
+  const auto screen = DecodeBBCScreen(ReadBytes(output), 1, DefaultPaletteTable());
+  ASSERT_TRUE(screen);
+  const Colour slot3 = DefaultPaletteTable().Get(1, 3);
+  for (int y : {0, 20, 235, 255}) {
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(screen->row(y)[x], slot3) << x << "," << y;
+  }
+}
+
+TEST_F(ConvertCommandTest, TheScoreMeasuresAgainstThePictureAsPlaced) {
+  // A red picture fitted with a black border converts exactly: the score is that of a perfect
+  // result, however far the screen is from the picture stretched.
+  auto red = CreateBlankImage(300, 100);
+  for (int k = 0; k < 300 * 100; ++k) red->pixels()[k] = FixedColours[1];
+  const std::string input = testing_support::WritePngFile(dir_, "red.png", *red);
+  const std::string output = (dir_ / "red.scr").string();
+  const auto score = [&](std::vector<std::string> options) {
+    std::vector<std::string> arguments = {input, output, "--score"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(arguments), 0) << err_.str();
+    return std::stod(out_.str().substr(out_.str().find(':') + 1));
+  };
+  EXPECT_LT(score({"--fit", "fit"}), 0.5);
+  const auto screen = DecodeBBCScreen(ReadBytes(output), 2, DefaultPaletteTable());
+  ASSERT_TRUE(screen);
+  EXPECT_GT(QualityScore(*red, *screen), 10);
+  EXPECT_LT(score({}), 0.5);
+}
+
+TEST_F(ConvertCommandTest, ACropThatLeavesThePictureIsRefused) {
+  const std::string output = (dir_ / "cropped.scr").string();
+  EXPECT_EQ(Run({input_, output, "--crop", "100,0,24,10"}), 1);
+  EXPECT_EQ(err_.str(), "zarbex-convert: cannot crop " + input_ +
+                            ": the crop 100,0,24,10 leaves the picture (123 x 77 pixels)\n");
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(Run({input_, output, "--crop", "100,0,23,77"}), 0) << err_.str();
 }
 
 TEST_F(ConvertCommandTest, FailuresExitWithOne) {

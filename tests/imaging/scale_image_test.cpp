@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <vector>
 
 #include "imaging/raster_image.h"
@@ -119,6 +121,99 @@ TEST(ScaleImageTest, SmoothMatchesThePlainAreaAverage) {
       }
     }
   }
+}
+
+// The same for a region whose edges lie on quarters of old pixels: old pixel i spans
+// [4i * new, 4(i + 1) * new) and new pixel j spans [a * new + j * l, a * new + (j + 1) * l),
+// with the region's start a and length l in quarters.
+Colour ReferenceRegionPixel(const RasterImage& old, const PictureRegion& region, int width,
+                            int height, int x, int y) {
+  const auto overlap = [](long long a0, long long a1, long long b0, long long b1) {
+    return std::max(0LL, std::min(a1, b1) - std::max(a0, b0));
+  };
+  const long long ax = std::llround(region.x * 4), lx = std::llround(region.width * 4);
+  const long long ay = std::llround(region.y * 4), ly = std::llround(region.height * 4);
+  unsigned long long sum[3] = {0, 0, 0};
+  for (int j = 0; j < old.height(); ++j) {
+    const long long wy = overlap(4LL * j * height, 4LL * (j + 1) * height, ay * height + y * ly,
+                                 ay * height + (y + 1) * ly);
+    if (wy == 0) continue;
+    for (int i = 0; i < old.width(); ++i) {
+      const long long wx = overlap(4LL * i * width, 4LL * (i + 1) * width, ax * width + x * lx,
+                                   ax * width + (x + 1) * lx);
+      const Colour c = old.row(j)[i];
+      sum[0] += wx * wy * RedOf(c);
+      sum[1] += wx * wy * GreenOf(c);
+      sum[2] += wx * wy * BlueOf(c);
+    }
+  }
+  const unsigned long long total = static_cast<unsigned long long>(lx * ly);
+  return MakeColour(static_cast<int>((sum[0] + total / 2) / total),
+                    static_cast<int>((sum[1] + total / 2) / total),
+                    static_cast<int>((sum[2] + total / 2) / total));
+}
+
+std::unique_ptr<RasterImage> RegionCopy(const RasterImage& image, const PictureRegion& region,
+                                        int width, int height, int mode) {
+  return std::move(ScaledRegionCopies(image, region, std::span(&width, 1), height, mode)[0]);
+}
+
+TEST(ScaleImageTest, SmoothRegionsMatchThePlainAreaAverage) {
+  // Whole and fractional edges, reductions (past 257 whole rows too) and enlargements.
+  const struct {
+    int from_w, from_h;
+    PictureRegion region;
+    int to_w, to_h;
+  } cases[] = {{40, 30, {5, 3, 20, 10}, 7, 4},       {40, 30, {2.25, 0.5, 30.5, 28.75}, 9, 5},
+               {13, 900, {0.75, 100.5, 11, 700}, 3, 2}, {9, 9, {3.5, 3.25, 2, 1.5}, 10, 7},
+               {64, 3, {0, 0, 64, 3}, 17, 5}};
+  for (const auto& c : cases) {
+    const auto source = Varied(c.from_w, c.from_h);
+    const auto scaled = RegionCopy(*source, c.region, c.to_w, c.to_h, Smooth);
+    ASSERT_TRUE(scaled);
+    for (int y = 0; y < c.to_h; ++y) {
+      for (int x = 0; x < c.to_w; ++x) {
+        ASSERT_EQ(scaled->row(y)[x],
+                  ReferenceRegionPixel(*source, c.region, c.to_w, c.to_h, x, y))
+            << c.region.x << "," << c.region.y << " " << c.region.width << "x"
+            << c.region.height << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScaleImageTest, AWholePixelRegionScalesLikeACopyOfIt) {
+  const auto source = Varied(50, 40);
+  const PixelRect area{7, 5, 30, 21};
+  const PictureRegion region{7, 5, 30, 21};
+  const auto part = CopyArea(*source, area);
+  ASSERT_TRUE(part);
+  for (int mode : {Smooth, Raw}) {
+    for (int width : {11, 30, 64}) {
+      EXPECT_EQ(Pixels(*RegionCopy(*source, region, width, 13, mode)),
+                Pixels(*ScaledCopy(*part, width, 13, mode)))
+          << "mode " << mode << " width " << width;
+    }
+  }
+}
+
+TEST(ScaleImageTest, RegionEdgesInsidePixels) {
+  const Colour black = 0, white = 0xFFFFFF;
+  auto pair = CreateBlankImage(2, 1);
+  pair->row(0)[1] = white;
+  // Half of each pixel: the mean, rounded up; the raw sample lies on the boundary, in the white.
+  const PictureRegion middle{0.5, 0, 1, 1};
+  EXPECT_EQ(RegionCopy(*pair, middle, 1, 1, Smooth)->row(0)[0],
+            MakeColour(128, 128, 128));
+  EXPECT_EQ(RegionCopy(*pair, middle, 1, 1, Raw)->row(0)[0], white);
+  // A quarter of the black and all of the white: three quarters white.
+  const PictureRegion right{0.75, 0, 1.25, 1};
+  EXPECT_EQ(RegionCopy(*pair, right, 1, 1, Smooth)->row(0)[0],
+            MakeColour(204, 204, 204));
+  // A region reaching past the image is held to it.
+  const PictureRegion beyond{-3, -1, 9, 4};
+  const auto held = RegionCopy(*pair, beyond, 2, 1, Raw);
+  EXPECT_EQ(Pixels(*held), (std::vector<Colour>{black, white}));
 }
 
 TEST(ScaleImageTest, RawWholeMultiplesRepeatEveryPixel) {
