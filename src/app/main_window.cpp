@@ -171,6 +171,7 @@ void MainWindow::CreateActions() {
   serpentine_action_->setCheckable(true);
   connect(serpentine_action_, &QAction::toggled, this, [this](bool on) {
     state_->SetScanOrder(on ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight);
+    remembered_.set_serpentine(on);
   });
   QMenu* matching = options_menu_->addMenu("Colour &Matching");
   auto* matches = new QActionGroup(this);
@@ -181,7 +182,10 @@ void MainWindow::CreateActions() {
     action->setCheckable(true);
     action->setChecked(match == ConversionSettings{}.match);
     matches->addAction(action);
-    connect(action, &QAction::triggered, this, [this, match] { state_->SetColourMatch(match); });
+    connect(action, &QAction::triggered, this, [this, match] {
+      state_->SetColourMatch(match);
+      remembered_.set_perceptual(match == ColourMatch::kPerceptual);
+    });
     match_actions_.push_back(action);
   }
   options_menu_->addSeparator();
@@ -352,6 +356,10 @@ void MainWindow::RestoreSettings() {
   if (saved.smooth_scaling) {
     smooth_->setChecked(*saved.smooth_scaling);
     state_->SetSmoothScaling(*saved.smooth_scaling);
+  }
+  if (saved.serpentine) serpentine_action_->setChecked(*saved.serpentine);
+  if (saved.perceptual) {
+    match_action(*saved.perceptual ? ColourMatch::kPerceptual : ColourMatch::kClassic)->trigger();
   }
   FillRecentMenu();
 }
@@ -595,7 +603,15 @@ void MainWindow::FlushStrengthRemap() {
 }
 
 void MainWindow::ShowPictureOptions() {
-  if (!picture_dialog_) picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+  if (!picture_dialog_) {
+    picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+    // Beside the window, not over it: the options are for watching the preview change.
+    if (const QScreen* on = screen()) {
+      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      const QSize frame = picture_dialog_->sizeHint() + QSize(0, title);
+      picture_dialog_->move(PlaceBeside(frameGeometry(), frame, on->availableGeometry()));
+    }
+  }
   picture_dialog_->Sync();
   picture_dialog_->show();
   picture_dialog_->raise();

@@ -14,6 +14,8 @@ constexpr char kMode[] = "conversion/mode";
 constexpr char kMethod[] = "conversion/method";
 constexpr char kStrength[] = "conversion/strength";
 constexpr char kSmoothScaling[] = "conversion/smooth_scaling";
+constexpr char kSerpentine[] = "conversion/serpentine";
+constexpr char kPerceptual[] = "conversion/perceptual";
 
 // A value from a file anyone can edit: none unless it is there and reads as the type.
 template <typename T>
@@ -80,7 +82,8 @@ void RememberedSettings::ClearRecentFiles() { store_.remove(kRecentFiles); }
 
 RememberedConversion RememberedSettings::conversion() const {
   return {Stored<int>(store_, kMode), Stored<int>(store_, kMethod),
-          Stored<int>(store_, kStrength), Stored<bool>(store_, kSmoothScaling)};
+          Stored<int>(store_, kStrength), Stored<bool>(store_, kSmoothScaling),
+          Stored<bool>(store_, kSerpentine), Stored<bool>(store_, kPerceptual)};
 }
 
 void RememberedSettings::set_mode(int mode) { store_.setValue(kMode, mode); }
@@ -91,6 +94,14 @@ void RememberedSettings::set_strength(int strength) { store_.setValue(kStrength,
 
 void RememberedSettings::set_smooth_scaling(bool smooth) {
   store_.setValue(kSmoothScaling, smooth);
+}
+
+void RememberedSettings::set_serpentine(bool serpentine) {
+  store_.setValue(kSerpentine, serpentine);
+}
+
+void RememberedSettings::set_perceptual(bool perceptual) {
+  store_.setValue(kPerceptual, perceptual);
 }
 
 }  // namespace zarbex

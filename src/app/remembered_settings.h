@@ -22,6 +22,8 @@ struct RememberedConversion {
   std::optional<int> method;
   std::optional<int> strength;
   std::optional<bool> smooth_scaling;
+  std::optional<bool> serpentine;
+  std::optional<bool> perceptual;  // the colour matching: perceptual, or else classic
 };
 
 class RememberedSettings {
@@ -41,6 +43,8 @@ class RememberedSettings {
   void set_method(int method);
   void set_strength(int strength);
   void set_smooth_scaling(bool smooth);
+  void set_serpentine(bool serpentine);
+  void set_perceptual(bool perceptual);
 
  private:
   QSettings store_;

@@ -13,4 +13,10 @@ namespace zarbex {
 // close box are all on the screen.
 QRect PlaceOnScreen(QSize wanted, QMargins frame, QRect available);
 
+// The top-left corner of a frame of size `frame` placed beside the frame `owner` so that both are
+// seen at once: to the right of it, else to the left, else below, else above, each lined up with
+// the owner's top or left edge and kept on `available`. Where no side has room, the side that
+// covers least of the owner.
+QPoint PlaceBeside(QRect owner, QSize frame, QRect available);
+
 }  // namespace zarbex

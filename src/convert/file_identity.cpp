@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "convert/posix_files.h"
 #include "convert/report_error.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/stat.h>
-#define ZARBEX_POSIX_FILES 1
-#endif
 
 namespace zarbex {
 namespace {

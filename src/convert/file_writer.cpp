@@ -11,17 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "convert/posix_files.h"
 #include "convert/save_target.h"
 #include "convert/system_reason.h"
 #include "convert/temporary_files.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define ZARBEX_POSIX_FILES 1
-#endif
 
 namespace zarbex {
 namespace {

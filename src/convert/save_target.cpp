@@ -4,14 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "convert/posix_files.h"
 #include "convert/system_reason.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define ZARBEX_POSIX_FILES 1
-#endif
 
 namespace zarbex {
 namespace {

@@ -1109,6 +1109,8 @@ TEST_F(MainWindowTest, TheLastSettingsComeBackAtTheNextStart) {
   Find<QComboBox>("methodList")->setCurrentIndex(3);
   Find<QSlider>("strength")->setValue(72);
   Find<QCheckBox>("smoothScaling")->setChecked(false);
+  window_.serpentine_action()->setChecked(true);
+  window_.match_action(ColourMatch::kPerceptual)->trigger();
   CountingWindow next;
   EXPECT_EQ(next.findChild<QComboBox*>("modeList")->currentText(), "Mode 0");
   EXPECT_EQ(next.findChild<QComboBox*>("methodList")->currentText(), "Sierra 2 4A");
@@ -1119,6 +1121,10 @@ TEST_F(MainWindowTest, TheLastSettingsComeBackAtTheNextStart) {
   EXPECT_EQ(state.mode().number, 0);
   EXPECT_EQ(state.method(), kDitherSierra24A);
   EXPECT_FALSE(state.smooth_scaling());
+  EXPECT_EQ(state.settings().scan, ScanOrder::kSerpentine);
+  EXPECT_EQ(state.settings().match, ColourMatch::kPerceptual);
+  EXPECT_TRUE(next.serpentine_action()->isChecked());
+  EXPECT_TRUE(next.match_action(ColourMatch::kPerceptual)->isChecked());
   // The swatches show mode 0 at once; nothing is remapped before there is a picture.
   EXPECT_FALSE(next.swatch(2)->clickable());
   EXPECT_EQ(next.swatch(1)->colour(), state.palette().Get(0, 1));

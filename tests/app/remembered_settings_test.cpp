@@ -55,7 +55,8 @@ TEST_F(RememberedSettingsTest, KeepsWhatIsStoredAndOnlyThat) {
     EXPECT_EQ(settings.save_folder(), "");
     EXPECT_TRUE(settings.recent_files().isEmpty());
     const RememberedConversion nothing = settings.conversion();
-    EXPECT_FALSE(nothing.mode || nothing.method || nothing.strength || nothing.smooth_scaling);
+    EXPECT_FALSE(nothing.mode || nothing.method || nothing.strength || nothing.smooth_scaling ||
+                 nothing.serpentine || nothing.perceptual);
     settings.set_open_folder("/in");
     settings.set_save_folder("/out");
     settings.AddRecentFile("/in/a.png");
@@ -64,6 +65,8 @@ TEST_F(RememberedSettingsTest, KeepsWhatIsStoredAndOnlyThat) {
     settings.set_method(11);
     settings.set_strength(0);
     settings.set_smooth_scaling(false);
+    settings.set_serpentine(true);
+    settings.set_perceptual(true);
   }
   RememberedSettings settings;  // as at the next start
   EXPECT_EQ(settings.open_folder(), "/in");
@@ -74,6 +77,8 @@ TEST_F(RememberedSettingsTest, KeepsWhatIsStoredAndOnlyThat) {
   EXPECT_EQ(saved.method, 11);
   EXPECT_EQ(saved.strength, 0);
   EXPECT_EQ(saved.smooth_scaling, false);
+  EXPECT_EQ(saved.serpentine, true);
+  EXPECT_EQ(saved.perceptual, true);
   settings.RemoveRecentFile("/in/b.png");
   EXPECT_EQ(settings.recent_files(), QStringList{"/in/a.png"});
   settings.ClearRecentFiles();

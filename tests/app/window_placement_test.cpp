@@ -33,5 +33,30 @@ TEST(PlaceOnScreenTest, CentresTheFramedWindowAndCutsItToTheScreen) {
   }
 }
 
+TEST(PlaceBesideTest, PutsTheFrameWhereBothCanBeSeen) {
+  struct Case {
+    const char* name;
+    QRect owner;
+    QRect available;
+    QPoint corner;
+  };
+  const QSize frame(390, 390);
+  const Case cases[] = {
+      {"to the right", {100, 100, 718, 428}, {0, 0, 1920, 1080}, {818, 100}},
+      {"to the left", {500, 100, 718, 428}, {0, 0, 1280, 1024}, {110, 100}},
+      {"below", {281, 0, 718, 428}, {0, 0, 1280, 1024}, {281, 428}},
+      {"above", {281, 500, 718, 428}, {0, 0, 1280, 928}, {281, 110}},
+      {"lined up with the top, slid up", {1000, 900, 200, 100}, {0, 0, 1920, 1080}, {1200, 690}},
+      {"no room: over the owner's right", {0, 0, 640, 512}, {0, 0, 640, 512}, {250, 0}},
+      {"least covered: below", {1380, 100, 718, 428}, {1280, 0, 1024, 768}, {1380, 378}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint corner = PlaceBeside(c.owner, frame, c.available);
+    EXPECT_EQ(corner, c.corner);
+    EXPECT_TRUE(c.available.contains(QRect(corner, frame)));
+  }
+}
+
 }  // namespace
 }  // namespace zarbex
