@@ -142,7 +142,11 @@ std::size_t PictureFile::ReadAt(std::uint64_t offset, unsigned char* out,
     return count;
   }
   if (offset != c.position) {
-    if (std::fseek(c.file.get(), static_cast<long>(offset), SEEK_SET) != 0) return 0;
+    // Where long is 32 bits, a place beyond its reach reads as a read error, not a wrong place.
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+        std::fseek(c.file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+      return 0;
+    }
     c.position = offset;
   }
   const std::size_t got = std::fread(out, 1, count, c.file.get());
