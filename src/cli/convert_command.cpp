@@ -66,10 +66,12 @@ struct Converted {
 };
 
 // How far the result is from the picture as the settings place and adjust it on the display.
-double ScoreOf(const RasterImage& picture, const ConversionSettings& settings,
+double ScoreOf(const SourcePicture& picture, const ConversionSettings& settings,
                const RasterImage& result) {
   if (settings.geometry.neutral() && settings.adjustments.neutral()) {
-    return QualityScore(picture, result);
+    // A picture reduced while read stands for the whole one: the score averages it over cells
+    // far larger than its pixels.
+    return QualityScore(*picture.image, result);
   }
   const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
   const auto meant = PlacedPicture(picture, settings, display.width, display.height);
@@ -80,8 +82,11 @@ double ScoreOf(const RasterImage& picture, const ConversionSettings& settings,
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
   std::string why;
-  const auto picture = LoadPicture(input, options.limits, &why);
-  if (!picture) {
+  // Read from disk in pieces: a large picture is reduced as it is read, never held whole.
+  const std::optional<PictureFile> file = PictureFile::Open(input, options.limits, &why);
+  const SourcePicture picture =
+      file ? LoadSource(*file, options.settings, options.limits, &why) : SourcePicture{};
+  if (!picture.image) {
     err << "zarbex-convert: Unable to load the picture file (" << input
         << ") in OpenPicture().\n";
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
@@ -89,15 +94,15 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   }
   ConversionSettings settings = options.settings;
   if (const auto& crop = settings.geometry.crop) {
-    const std::string problem = CropProblem(*crop, picture->width(), picture->height());
+    const std::string problem = CropProblem(*crop, picture.width, picture.height);
     if (!problem.empty()) {
       err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
       return std::nullopt;
     }
   }
   // The automatic palette counts the source view, as the window's button does.
-  ScaledPicture scaled = ScalePicture(*picture, settings, options.auto_palette != 0);
-  AdjustPicture(scaled, *picture, settings);
+  ScaledPicture scaled = ScalePicture(picture, settings, options.auto_palette != 0);
+  AdjustPicture(scaled, picture, settings);
   if (options.auto_palette != 0 && scaled.view) {
     AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
   }
@@ -107,7 +112,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     errors.PrintTo(err);
     return std::nullopt;
   }
-  const double score = options.print_score ? ScoreOf(*picture, settings, *remapped) : 0;
+  const double score = options.print_score ? ScoreOf(picture, settings, *remapped) : 0;
   return Converted{std::move(remapped), settings, score};
 }
 
