@@ -36,9 +36,10 @@ usage: ./build.sh COMMAND
   run [PICTURE]  install what is missing, build, and start the window (it needs a display)
   test           install what is missing, build, and run every test
   package        build and make a Debian package under build/package/
-  bench          build and run the benchmarks (speed of the engine, the converter against a
-                 bare JPEG decode with its peak memory, and the mean quality score of every
-                 method)
+  bench          build and run the benchmarks (speed of the engine; the converter on large
+                 photos against a bare decode, with its peak memory; opening a large photo in
+                 the window; smooth results from photos reduced while read against the full
+                 picture's; the mean quality score of every method)
   fuzz           build the fuzz targets with clang and sanitizers and run each for a bounded
                  time (FUZZ_SECONDS, default 60)
 Packages are installed with apt-get, as root or through sudo; the log is build/setup.log.
@@ -145,6 +146,8 @@ case "$COMMAND" in
     build
     build/bench/zarbex_bench
     bench/end_to_end.sh
+    build/bench/shrink_fidelity ../shared/pictures/baboon.jpg ../shared/pictures/building.jpg \
+      ../shared/pictures/smarties.png
     build/bench/method_scores ../shared/pictures
     ;;
   fuzz)

@@ -7,19 +7,11 @@
 #include <fstream>
 
 #include "app/conversion_state.h"
+#include "bench/null_view.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
 namespace {
-
-class BenchView : public ConversionView {
- public:
-  void ShowSourceImage(const RasterImage*) override {}
-  void ShowPreviewImage(const RasterImage*) override {}
-  void SetSourceCaption(const std::string&) override {}
-  void ShowPaletteSwatches(const PaletteTable&, int) override {}
-  int CurrentStrength() override { return 100; }
-};
 
 // A 1024 x 768 photo-like picture written as a PNG, opened the way the window opens it.
 std::string WriteBenchPicture() {
@@ -42,7 +34,7 @@ std::string WriteBenchPicture() {
 
 void BM_RefreshPreview(benchmark::State& state) {
   const std::string path = WriteBenchPicture();
-  BenchView view;
+  NullView view(100);
   ConversionState conversion(view);
   conversion.OpenPicture(path);
   std::remove(path.c_str());
@@ -69,7 +61,7 @@ std::unique_ptr<RasterImage> MakeLargePicture() {
 // only the adjust, remap and preview stages rerun. Argument 1 also normalises (the levels
 // measured once, before the loop).
 void BM_AdjustmentChange(benchmark::State& state) {
-  BenchView view;
+  NullView view(100);
   ConversionState conversion(view);
   conversion.SelectMethod(kDitherFloydSteinberg);
   conversion.TakePicture(MakeLargePicture(), "large");
@@ -89,7 +81,7 @@ BENCHMARK(BM_AdjustmentChange)->ArgName("normalize")->Arg(0)->Arg(1)->Unit(
 // For comparison: a change that rescales the same picture (the fit), which is what every
 // adjustment would cost if it were applied before the scale.
 void BM_FitChange(benchmark::State& state) {
-  BenchView view;
+  NullView view(100);
   ConversionState conversion(view);
   conversion.SelectMethod(kDitherFloydSteinberg);
   conversion.TakePicture(MakeLargePicture(), "large");

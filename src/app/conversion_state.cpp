@@ -18,12 +18,13 @@ ConversionState::ConversionState(ConversionView& view) : view_(view) {}
 
 void ConversionState::RunFrom(Stage first) {
   if (first <= Stage::kWorking) {
-    if (!picture_) {
+    if (!HasPicture()) {
       view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
       return;
     }
+    DecodeForScaling();
     const bool with_view = first <= Stage::kView;
-    ScaledPicture scaled = ScalePicture(*picture_, settings_, with_view, picture_size());
+    ScaledPicture scaled = ScalePicture(*source(), settings_, with_view);
     if (with_view) {
       scaled_view_ = std::move(scaled.view);
       view_area_ = scaled.view_area;
@@ -34,7 +35,7 @@ void ConversionState::RunFrom(Stage first) {
   }
   if (first <= Stage::kAdjust) {
     // Without a picture there is nothing to adjust, and the swatches do not depend on it.
-    if (!picture_) return;
+    if (!HasPicture()) return;
     // A new working copy alone leaves the source view as it is.
     Adjust(first != Stage::kWorking);
   }
@@ -43,8 +44,8 @@ void ConversionState::RunFrom(Stage first) {
 
 void ConversionState::Adjust(bool with_view) {
   const Adjustments& adjustments = settings_.adjustments;
-  if (adjustments.normalize && !levels_ && picture_) {
-    levels_ = PictureLevels(*picture_, settings_, picture_size());
+  if (adjustments.normalize && !levels_ && HasPicture()) {
+    levels_ = PictureLevels(*source(), settings_);
   }
   const Levels levels = levels_.value_or(Levels{});
   if (with_view) {
@@ -95,13 +96,13 @@ void ConversionState::RemapAndShow(double progress_from) {
 
 void ConversionState::Remap(double from) {
   const DitherMethodEntry* method = FindDitherMethod(settings_.method);
-  if (method == nullptr || method->kind != MethodKind::kOptimise || !picture_) {
+  if (method == nullptr || method->kind != MethodKind::kOptimise || source() == nullptr) {
     remapped_ = RemapWorking(*working_, working_area_, settings_);
     return;
   }
   // The only method slow enough to need progress; a stop keeps the nearest screen so far.
   const std::optional<QualityReference> reference =
-      ScoreReference(*picture_, settings_, picture_size());
+      ScoreReference(*source(), settings_);
   remapped_ = RemapWorking(
       *working_, working_area_, settings_,
       [this, from](double fraction) { return view_.ShowProgress(from + (1 - from) * fraction); },
@@ -111,31 +112,78 @@ void ConversionState::Remap(double from) {
 
 bool ConversionState::OpenPicture(const std::string& path) {
   std::string why;
-  auto picture = LoadPicture(path, {}, &why);
-  if (!picture) {
+  std::optional<PictureFile> file = PictureFile::Read(path, {}, &why);
+  SourcePicture picture = file ? LoadSource(*file, settings_, {}, &why) : SourcePicture{};
+  if (!picture.image) {
     ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
     return false;
   }
-  TakePicture(std::move(picture), FileNamePart(path), path);
+  picture_file_ = std::move(file);
+  TakeSource(std::move(picture), FileNamePart(path), path);
   return true;
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
                                   const std::string& source_path) {
   if (!picture) return;
-  picture_ = std::move(picture);
+  const int width = picture->width();
+  const int height = picture->height();
+  picture_file_.reset();
+  TakeSource({std::move(picture), width, height, 1}, name, source_path);
+}
+
+void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
+                                 const std::string& source_path) {
+  full_ = {};
+  reduced_ = {};
   levels_.reset();
-  const PictureSize size = picture_size();
   if (settings_.geometry.crop &&
-      !CropProblem(*settings_.geometry.crop, size.width, size.height).empty()) {
+      !CropProblem(*settings_.geometry.crop, picture.width, picture.height).empty()) {
     settings_.geometry.crop.reset();
   }
   picture_path_ = source_path;
-  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture_->width()) +
-                         " x " + std::to_string(picture_->height()) + " pixels)");
+  view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture.width) + " x " +
+                         std::to_string(picture.height) + " pixels)");
+  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
   RunFrom(Stage::kView);
+}
+
+const SourcePicture* ConversionState::Wanted() const {
+  if (!settings_.smooth_scaling) return full_.image ? &full_ : nullptr;
+  const SourcePicture& any = reduced_.image ? reduced_ : full_;
+  const KeepSize keep = SmoothKeep({any.width, any.height}, settings_);
+  // Every load that reduces at all can halve, so whether a smooth load would reduce this
+  // picture is known from its size alone.
+  if (ReductionFor(any.width, any.height, keep, ReductionSteps::kWhole) == 1) {
+    return full_.image ? &full_ : nullptr;
+  }
+  if (!reduced_.image) return nullptr;
+  const int factor = ReductionFor(reduced_.width, reduced_.height, keep, reduced_.steps);
+  return factor == reduced_.reduction ? &reduced_ : nullptr;
+}
+
+const SourcePicture* ConversionState::source() const {
+  if (const SourcePicture* wanted = Wanted()) return wanted;
+  // A picture from no file, or one whose decode at the wanted size failed: the one held.
+  if (full_.image) return &full_;
+  return reduced_.image ? &reduced_ : nullptr;
+}
+
+void ConversionState::DecodeForScaling() {
+  if (!picture_file_ || Wanted() != nullptr) return;
+  std::string why;
+  SourcePicture picture = LoadSource(*picture_file_, settings_, {}, &why);
+  if (!picture.image) {
+    ReportError("Unable to load the picture file (" + picture_path_ + ") in DecodeForScaling().",
+                why);
+    return;
+  }
+  // Another reduction replaces the one held: a crop or a fill showing less of the picture
+  // needs more of its pixels.
+  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
+  levels_.reset();
 }
 
 void ConversionState::OpenScreenDump(const std::string& path, int mode) {
@@ -157,6 +205,8 @@ void ConversionState::SelectMethod(int method) {
 
 void ConversionState::SetSmoothScaling(bool smooth) {
   settings_.smooth_scaling = smooth;
+  // The levels are measured on the picture the scaling reads, which may now be the other size.
+  levels_.reset();
   RunFrom(Stage::kView);
 }
 
@@ -198,7 +248,7 @@ void ConversionState::SetDisplayAspect(DisplayAspect aspect) {
 
 void ConversionState::SetCrop(const std::optional<PixelRect>& crop) {
   if (crop == settings_.geometry.crop) return;
-  if (crop && picture_) {
+  if (crop && HasPicture()) {
     const PictureSize size = picture_size();
     const std::string problem = CropProblem(*crop, size.width, size.height);
     if (!problem.empty()) {
@@ -223,8 +273,9 @@ void ConversionState::SetAdjustments(const Adjustments& adjustments) {
 }
 
 PictureSize ConversionState::picture_size() const {
-  if (!picture_) return {};
-  return {picture_->width(), picture_->height()};
+  const SourcePicture* picture = source();
+  if (picture == nullptr) return {};
+  return {picture->width, picture->height};
 }
 
 void ConversionState::ResetPictureOptions() {
@@ -238,7 +289,7 @@ void ConversionState::ResetPictureOptions() {
 }
 
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
-  if (!picture_) return;
+  if (!HasPicture()) return;
   if (source_view_) {
     AutoPaletteOfView(*source_view_, view_area_,
                       choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_);
@@ -247,10 +298,10 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
 }
 
 void ConversionState::RunBestPalette() {
-  if (!picture_ || !working_) return;
+  if (source() == nullptr || !working_) return;
   settings_.strength = view_.CurrentStrength();
   const std::optional<QualityReference> reference =
-      ScoreReference(*picture_, settings_, picture_size());
+      ScoreReference(*source(), settings_);
   if (!reference) {
     ReportError("Unable to perform image operations in RunBestPalette().");
     return;
@@ -271,7 +322,7 @@ void ConversionState::RunBestPalette() {
 }
 
 void ConversionState::ResetCurrentPalette() {
-  if (!picture_) return;
+  if (!HasPicture()) return;
   ResetPalette(settings_.palette, settings_.mode);
   RunFrom(Stage::kRemap);
 }

@@ -13,7 +13,9 @@
 #include "convert/pipeline.h"
 #include "convert/screen_encoder.h"
 #include "convert/screen_mode.h"
+#include "imaging/picture_file.h"
 #include "imaging/raster_image.h"
+#include "imaging/source_picture.h"
 
 namespace zarbex {
 
@@ -27,10 +29,13 @@ class ConversionState {
   // Starts from the default settings, every mode's palette row reset; shows nothing.
   explicit ConversionState(ConversionView& view);
 
-  bool HasPicture() const { return picture_ != nullptr; }
+  bool HasPicture() const { return full_.image || reduced_.image; }
 
   // A picture that cannot be loaded is reported and leaves the state exactly as it was; the
-  // result says whether the picture was loaded.
+  // result says whether the picture was loaded. The file's bytes are kept, and a large picture
+  // is reduced while read for smooth scaling; the full-size picture is decoded from the kept
+  // bytes once raw scaling needs it, and each size, once decoded, is kept until another
+  // picture is opened.
   bool OpenPicture(const std::string& path);
   // Takes a picture that did not come from a picture file as the source picture, captioned
   // with name, as if it had been opened. None changes nothing. The file it was read from, if
@@ -81,9 +86,11 @@ class ConversionState {
 
   // The file of the last picture opened, which the images were made from; empty before one.
   const std::string& picture_path() const { return picture_path_; }
-  const RasterImage* picture() const { return picture_.get(); }
-  // The picture's own size, which crops are given in; zero without a picture. The one place
-  // that says how the decoded picture stands to it.
+  // The picture the scale stage reads under the current settings, and its kept pixels.
+  const SourcePicture* source() const;
+  const RasterImage* picture() const { return source() ? source()->image.get() : nullptr; }
+  // The picture's own size, which crops are given in, whatever size its pixels are kept at;
+  // zero without a picture.
   PictureSize picture_size() const;
   const RasterImage* source_view() const { return source_view_.get(); }
   const RasterImage* working() const { return working_.get(); }
@@ -97,6 +104,14 @@ class ConversionState {
   // Reruns the stages from `first` on. The stages that scale or adjust the picture need one:
   // without it nothing is rebuilt, but the swatches still follow the settings.
   void RunFrom(Stage first);
+  // Takes a loaded picture as the source, captioned with its own size.
+  void TakeSource(SourcePicture picture, const std::string& name, const std::string& source_path);
+  // The picture held at the size the current settings read it at; none when it must be
+  // decoded first.
+  const SourcePicture* Wanted() const;
+  // Decodes the picture from the kept file at the size the current settings need, when that
+  // is not held yet; a failure is reported and the picture held is used instead.
+  void DecodeForScaling();
   // The adjust stage: the source view (when `with_view`) and the working copy from their
   // scaled copies.
   void Adjust(bool with_view);
@@ -113,15 +128,17 @@ class ConversionState {
   ConversionView& view_;
   ConversionSettings settings_;
   std::string picture_path_;
-  std::unique_ptr<RasterImage> picture_;
+  std::optional<PictureFile> picture_file_;  // none for a picture that came from no file
+  SourcePicture full_;                       // at its own size; what raw scaling samples
+  SourcePicture reduced_;                    // reduced while read, for smooth scaling
   // The scale stage's images, kept so that an adjustment reruns only the stages after it.
   std::unique_ptr<RasterImage> scaled_view_;
   std::unique_ptr<RasterImage> scaled_working_;
   PixelRect view_area_;
   PixelRect working_area_;
   Colour border_shown_ = 0;  // the colour the border of the images was painted in
-  // The picture's levels for normalising, measured at the first need after the picture or the
-  // crop changed.
+  // The picture's levels for normalising, measured at the first need after the picture, the
+  // crop or the scaling changed.
   std::optional<Levels> levels_;
   std::unique_ptr<RasterImage> source_view_;
   std::unique_ptr<RasterImage> working_;

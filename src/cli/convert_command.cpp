@@ -73,8 +73,11 @@ struct Converted {
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
                                         const ErrorCollector& errors, std::ostream& err) {
   std::string why;
-  const auto picture = LoadPicture(input, options.limits, &why);
-  if (!picture) {
+  // Read from disk in pieces: a large picture is reduced as it is read, never held whole.
+  const std::optional<PictureFile> file = PictureFile::Open(input, options.limits, &why);
+  const SourcePicture picture =
+      file ? LoadSource(*file, options.settings, options.limits, &why) : SourcePicture{};
+  if (!picture.image) {
     err << "zarbex-convert: Unable to load the picture file (" << input
         << ") in OpenPicture().\n";
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
@@ -82,7 +85,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   }
   ConversionSettings settings = options.settings;
   if (const auto& crop = settings.geometry.crop) {
-    const std::string problem = CropProblem(*crop, picture->width(), picture->height());
+    const std::string problem = CropProblem(*crop, picture.width, picture.height);
     if (!problem.empty()) {
       err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
       return std::nullopt;
@@ -90,8 +93,8 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   }
   // The automatic palette counts the source view, as the window's button does.
   const bool counts_view = options.auto_palette == 1 || options.auto_palette == 2;
-  ScaledPicture scaled = ScalePicture(*picture, settings, counts_view);
-  AdjustPicture(scaled, *picture, settings);
+  ScaledPicture scaled = ScalePicture(picture, settings, counts_view);
+  AdjustPicture(scaled, picture, settings);
   if (counts_view && scaled.view) {
     AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
   }
@@ -101,7 +104,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   const bool optimising = method != nullptr && method->kind == MethodKind::kOptimise;
   if (options.best || options.auto_palette == kBestAutoPalette || options.print_score ||
       optimising) {
-    reference = ScoreReference(*picture, settings);
+    reference = ScoreReference(picture, settings);
   }
   const bool searching = options.best || options.auto_palette == kBestAutoPalette;
   if (searching && !reference) {

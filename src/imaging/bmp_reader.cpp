@@ -307,9 +307,11 @@ void DecodeRunLength(std::span<const unsigned char> file, const BitmapHeader& h,
 
 class BitmapSession final : public DecodeSession {
  public:
-  BitmapSession(std::span<const unsigned char> file, const BitmapHeader& header)
+  BitmapSession(const PictureFile& source, std::span<const unsigned char> file,
+                const BitmapHeader& header)
       : DecodeSession(static_cast<int>(header.width), static_cast<int>(header.height),
                       SampleLayout::kColours),
+        source_(source),
         file_(file),
         header_(header) {}
 
@@ -323,6 +325,7 @@ class BitmapSession final : public DecodeSession {
   }
 
  private:
+  PictureFile source_;  // keeps file_ in memory
   std::span<const unsigned char> file_;
   BitmapHeader header_;
 };
@@ -336,10 +339,11 @@ class BitmapDecoder final : public PictureDecoder {
   }
 
  protected:
-  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
-                                      const PictureLimits& limits,
+  std::unique_ptr<DecodeSession> Open(const PictureFile& source, const PictureLimits& limits,
                                       std::string& why) const override {
-    if (!ClaimsAlone(file)) return nullptr;
+    if (!ClaimsAlone(source.head())) return nullptr;
+    const std::span<const unsigned char> file = source.Whole(why);
+    if (file.empty()) return nullptr;
     BitmapHeader header;
     if (std::string detail = ParseHeader(file, header); !detail.empty()) {
       why = Unreadable(detail);
@@ -353,7 +357,7 @@ class BitmapDecoder final : public PictureDecoder {
       why = Unreadable(detail);
       return nullptr;
     }
-    return std::make_unique<BitmapSession>(file, header);
+    return std::make_unique<BitmapSession>(source, file, header);
   }
 };
 

@@ -1,9 +1,11 @@
-// JPEG decoder: libjpeg reads the in-memory file and writes rows straight into the decode buffer.
+// JPEG decoder: libjpeg reads the file, in memory or in pieces from disk, and writes rows straight
+// into the decode buffer, at full size or at the 1/2, 1/4 or 1/8 it can decode to itself.
 #include "imaging/jpeg_decoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -41,6 +43,12 @@ struct JpegState {
   jpeg_error_mgr error;
   jpeg_source_mgr source;
   jpeg_progress_mgr progress;
+  // Where input comes from after the first supply: the file read in pieces into `buffer` from
+  // `offset` on. A file already in memory is supplied whole at once and `offset` is its end.
+  const PictureFile* file;
+  unsigned char* buffer;
+  std::size_t buffer_size;
+  std::uint64_t offset;
   std::jmp_buf jump;
   bool created;
   bool failed;
@@ -70,13 +78,27 @@ void CheckScanCount(j_common_ptr cinfo) {
   }
 }
 
-// The whole file is supplied at once; a request for more means the file ended early, which is
+// Reads of a file on disk go this far at a time.
+constexpr std::size_t kInputPiece = 64 * 1024;
+
+// The next piece of the file. A request past its end means the file ended early, which is
 // reported as libjpeg's premature-end warning and answered with an end-of-image marker so the
 // decoder completes the picture.
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
-boolean SupplyEndOfImage(j_decompress_ptr cinfo) {
+boolean SupplyInput(j_decompress_ptr cinfo) {
+  JpegState* state = StateOf(reinterpret_cast<j_common_ptr>(cinfo));
+  const std::size_t got =
+      state->buffer == nullptr ? 0
+                               : state->file->ReadAt(state->offset, state->buffer,
+                                                     state->buffer_size);
+  if (got != 0) {
+    state->offset += got;
+    cinfo->src->next_input_byte = state->buffer;
+    cinfo->src->bytes_in_buffer = got;
+    return TRUE;
+  }
   static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
   WARNMS(cinfo, JWRN_JPEG_EOF);
   cinfo->src->next_input_byte = kEndOfImage;
@@ -88,8 +110,11 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
   jpeg_source_mgr* source = cinfo->src;
   if (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+    // The rest of the skip lies in the part of the file not yet read.
+    StateOf(reinterpret_cast<j_common_ptr>(cinfo))->offset +=
+        static_cast<unsigned long>(count) - source->bytes_in_buffer;
     source->next_input_byte += source->bytes_in_buffer;
-    source->bytes_in_buffer = 0;  // the next read meets the end of the file
+    source->bytes_in_buffer = 0;
     return;
   }
   source->next_input_byte += count;
@@ -104,9 +129,9 @@ struct StateDeleter {
 };
 using StatePtr = std::unique_ptr<JpegState, StateDeleter>;
 
-// Creates the decompressor over the in-memory file and reads the header. False when libjpeg
-// raised an error. One of the three places where libjpeg may longjmp back; its locals are plain
-// values.
+// Creates the decompressor over the file, its first `size` bytes supplied from `data`, and reads
+// the header. False when libjpeg raised an error. One of the three places where libjpeg may
+// longjmp back; its locals are plain values.
 bool ReadHeader(JpegState* state, const unsigned char* data, std::size_t size,
                 long memory_limit) {
   jpeg_decompress_struct* cinfo = &state->cinfo;
@@ -128,7 +153,7 @@ bool ReadHeader(JpegState* state, const unsigned char* data, std::size_t size,
   state->source.next_input_byte = data;
   state->source.bytes_in_buffer = size;
   state->source.init_source = InitSource;
-  state->source.fill_input_buffer = SupplyEndOfImage;
+  state->source.fill_input_buffer = SupplyInput;
   state->source.skip_input_data = SkipInput;
   state->source.resync_to_restart = jpeg_resync_to_restart;
   state->source.term_source = TermSource;
@@ -206,25 +231,45 @@ std::string Reason(const JpegState& state) {
   return DamagedData(state.message);
 }
 
+// What the session reads from; declared before the libjpeg state, which points into it, so it
+// is released after the state.
+struct JpegInput {
+  PictureFile file;
+  std::unique_ptr<unsigned char[]> buffer;
+};
+
 class JpegSession final : public DecodeSession {
  public:
-  JpegSession(StatePtr state, SampleLayout layout)
-      : DecodeSession(static_cast<int>(state->cinfo.output_width),
-                      static_cast<int>(state->cinfo.output_height), layout),
+  JpegSession(std::unique_ptr<JpegInput> input, StatePtr state, SampleLayout layout)
+      : DecodeSession(static_cast<int>(state->cinfo.image_width),
+                      static_cast<int>(state->cinfo.image_height), layout),
+        input_(std::move(input)),
         state_(std::move(state)) {}
 
+  Reducing reducing() const override { return Reducing::kScaledDecode; }
+
+  void SetScale(int factor) override {
+    state_->cinfo.scale_num = 1;
+    state_->cinfo.scale_denom = static_cast<unsigned>(factor);
+  }
+
   bool Decode(DecodeBuffer buffer) override {
+    if (!StartDecompress(state_.get())) {
+      SetFailure(Reason(*state_));
+      return false;
+    }
     ReadRows(state_.get(), buffer.top, buffer.stride);
     if (!state_->failed) return true;
     SetFailure(Reason(*state_));
     // A row libjpeg was writing when it failed is not trusted: everything from it on is black.
-    for (int y = state_->rows_done; y < height(); ++y) {
+    for (auto y = static_cast<JDIMENSION>(state_->rows_done); y < state_->cinfo.output_height; ++y) {
       std::memset(buffer.top + buffer.stride * y, 0, buffer.stride);
     }
     return state_->rows_done > 0;
   }
 
  private:
+  std::unique_ptr<JpegInput> input_;
   StatePtr state_;
 };
 
@@ -233,19 +278,36 @@ class JpegDecoder final : public PictureDecoder {
   const char* Name() const override { return "JPEG"; }
 
  protected:
-  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
-                                      const PictureLimits& limits,
+  std::unique_ptr<DecodeSession> Open(const PictureFile& file, const PictureLimits& limits,
                                       std::string& why) const override {
-    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return nullptr;
+    const std::span<const unsigned char> head = file.head();
+    if (head.size() < 2 || head[0] != 0xFF || head[1] != 0xD8) return nullptr;
+    auto input = std::unique_ptr<JpegInput>(new (std::nothrow) JpegInput{file, nullptr});
     StatePtr state(new (std::nothrow) JpegState{});
-    if (!state) {
+    if (!input || !state) {
       why = "not enough memory";
       return nullptr;
     }
+    // A file in memory is supplied whole; one on disk a piece at a time.
+    std::span<const unsigned char> first;
+    std::string unused;
+    if (file.in_memory()) {
+      first = file.Whole(unused);
+    } else {
+      input->buffer.reset(new (std::nothrow) unsigned char[kInputPiece]);
+      if (!input->buffer) {
+        why = "not enough memory";
+        return nullptr;
+      }
+    }
+    state->file = &input->file;
+    state->buffer = input->buffer.get();
+    state->buffer_size = input->buffer ? kInputPiece : 0;
+    state->offset = first.size();
     // The limit is a long, which is only 32 bits on Windows.
     const long memory_limit = static_cast<long>(std::min<std::int64_t>(
         LibraryMemoryCap(limits), std::numeric_limits<long>::max()));
-    if (!ReadHeader(state.get(), file.data(), file.size(), memory_limit)) {
+    if (!ReadHeader(state.get(), first.data(), first.size(), memory_limit)) {
       why = Reason(*state);
       return nullptr;
     }
@@ -264,13 +326,9 @@ class JpegDecoder final : public PictureDecoder {
         why = "unsupported JPEG: " + std::to_string(cinfo.num_components) + " colour components";
         return nullptr;
     }
-    if (!StartDecompress(state.get())) {
-      why = Reason(*state);
-      return nullptr;
-    }
     const bool as_colours = kColourOutput != JCS_RGB && cinfo.out_color_space != JCS_CMYK;
     const SampleLayout layout = as_colours ? SampleLayout::kColours : SampleLayout::kBgr;
-    return std::make_unique<JpegSession>(std::move(state), layout);
+    return std::make_unique<JpegSession>(std::move(input), std::move(state), layout);
   }
 };
 

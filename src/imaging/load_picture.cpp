@@ -1,15 +1,11 @@
-// The picture loader: reading the file, format recognition, the decode into the image's own
-// store, and the final conversion of the decoded samples into Colours.
+// The picture loader: format recognition, the decode into the image's own store, reduced while
+// read when asked, and the final conversion of the decoded samples into Colours.
 #include "imaging/load_picture.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <limits>
-#include <new>
-#include <system_error>
+#include <string>
 
+#include "imaging/box_reducer.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/picture_decoder.h"
 
@@ -31,34 +27,83 @@ void SamplesToColours(RasterImage& image, int samples) {
   }
 }
 
-std::unique_ptr<RasterImage> Refuse(std::string* why, std::string reason) {
+SourcePicture Refuse(std::string* why, std::string reason) {
   if (why != nullptr) *why = std::move(reason);
-  return nullptr;
+  return {};
 }
 
-// The system's reason for a failed file operation, in the words the loader uses.
-std::string SystemReason(std::error_code error) {
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    return "no such file or folder";
-  }
-  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
-    return "permission denied";
-  }
-  if (error == std::errc::is_a_directory) return "is a folder";
-  return AsPhrase(error.message());
+std::string NoMemoryFor(int width, int height) {
+  return "not enough memory for a picture of " + std::to_string(width) + " x " +
+         std::to_string(height) + " pixels";
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The session's picture decoded whole into a new image of `width` x `height` (its own size, or
+// the reduced size it was set to decode at).
+std::unique_ptr<RasterImage> DecodeWhole(DecodeSession& session, int width, int height,
+                                         std::string* why) {
+  auto image = RasterImage::Create(width, height);
+  if (!image) {
+    Refuse(why, NoMemoryFor(width, height));
+    return nullptr;
+  }
+  const DecodeBuffer buffer{reinterpret_cast<unsigned char*>(image->pixels()),
+                            static_cast<std::size_t>(width) * sizeof(Colour)};
+  const bool decoded = session.Decode(buffer);
+  if (why != nullptr) *why = session.failure_reason();
+  if (!decoded) {
+    Refuse(why, session.failure_reason().empty() ? "damaged data" : session.failure_reason());
+    return nullptr;
+  }
+  if (session.layout() != SampleLayout::kColours) {
+    SamplesToColours(*image, session.layout() == SampleLayout::kBgra ? 4 : 3);
+  }
+  return image;
+}
+
+// The session's picture reduced by `factor`, in whichever way the decoder allows.
+std::unique_ptr<RasterImage> DecodeReduced(DecodeSession& session, int factor, std::string* why) {
+  const int width = session.width();
+  const int height = session.height();
+  switch (session.reducing()) {
+    case Reducing::kScaledDecode:
+      session.SetScale(factor);
+      return DecodeWhole(session, ReducedSize(width, factor), ReducedSize(height, factor), why);
+    case Reducing::kRows: {
+      BoxReducer reducer(width, height, factor, session.row_layout());
+      if (!reducer.ready()) {
+        Refuse(why, NoMemoryFor(ReducedSize(width, factor), ReducedSize(height, factor)));
+        return nullptr;
+      }
+      const bool decoded = session.DecodeRows(reducer);
+      if (why != nullptr) *why = session.failure_reason();
+      if (!decoded) {
+        Refuse(why, session.failure_reason().empty() ? "damaged data" : session.failure_reason());
+        return nullptr;
+      }
+      return reducer.Finish();
+    }
+    case Reducing::kNone:
+      break;
+  }
+  // Decoded whole and reduced afterwards: the picture is held only for the moment.
+  auto whole = DecodeWhole(session, width, height, why);
+  if (!whole) return nullptr;
+  auto kept = BoxReduce(*whole, factor);
+  if (!kept) Refuse(why, NoMemoryFor(ReducedSize(width, factor), ReducedSize(height, factor)));
+  return kept;
+}
 
 }  // namespace
 
-std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
-                                                   const PictureLimits& limits,
-                                                   std::string* why) {
+SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits,
+                                KeepSize keep, std::string* why) {
+  return LoadSourcePictureKeeping(file, limits, [keep](int, int) { return keep; }, why);
+}
+
+SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
+                                       const KeepForSize& keep, std::string* why) {
   if (why != nullptr) why->clear();
-  if (file.empty()) return Refuse(why, "the file is empty");
+  if (file.size() == 0) return Refuse(why, "the file is empty");
   if (std::string refusal = FileSizeRefusal(file.size(), limits); !refusal.empty()) {
     return Refuse(why, std::move(refusal));
   }
@@ -67,7 +112,7 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
   if (registry.decoders().empty()) RegisterPictureDecoders();
   const PictureDecoder* claimant = nullptr;
   for (const PictureDecoder* decoder : registry.decoders()) {
-    if (decoder->ClaimsAlone(file)) {
+    if (decoder->ClaimsAlone(file.head())) {
       claimant = decoder;
       break;
     }
@@ -92,59 +137,28 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
   if (std::string size = PictureSizeRefusal(width, height, limits); !size.empty()) {
     return Refuse(why, std::move(size));
   }
-  auto image = RasterImage::Create(width, height);
-  if (!image) {
-    return Refuse(why, "not enough memory for a picture of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " pixels");
-  }
+  const ReductionSteps steps = session->reducing() == Reducing::kScaledDecode
+                                   ? ReductionSteps::kHalvings
+                                   : ReductionSteps::kWhole;
+  const int factor = ReductionFor(width, height, keep(width, height), steps);
+  SourcePicture picture{nullptr, width, height, factor, steps};
+  picture.image = factor == 1 ? DecodeWhole(*session, width, height, why)
+                              : DecodeReduced(*session, factor, why);
+  if (!picture.image) return {};
+  return picture;
+}
 
-  const DecodeBuffer buffer{reinterpret_cast<unsigned char*>(image->pixels()),
-                            static_cast<std::size_t>(width) * sizeof(Colour)};
-  const bool decoded = session->Decode(buffer);
-  if (why != nullptr) *why = session->failure_reason();
-  if (!decoded) {
-    return Refuse(why, session->failure_reason().empty() ? "damaged data"
-                                                          : session->failure_reason());
-  }
-  if (session->layout() != SampleLayout::kColours) {
-    SamplesToColours(*image, session->layout() == SampleLayout::kBgra ? 4 : 3);
-  }
-  return image;
+std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
+                                                   const PictureLimits& limits,
+                                                   std::string* why) {
+  return LoadSourcePicture(PictureFile(file), limits, {}, why).image;
 }
 
 std::unique_ptr<RasterImage> LoadPicture(const std::string& path, const PictureLimits& limits,
                                          std::string* why) {
-  if (why != nullptr) why->clear();
-  std::error_code error;
-  const std::filesystem::path file_path(path);
-  const auto status = std::filesystem::status(file_path, error);
-  if (error) return Refuse(why, SystemReason(error));
-  if (std::filesystem::is_directory(status)) return Refuse(why, "is a folder");
-  // A device or a pipe could hang the read or never end.
-  if (!std::filesystem::is_regular_file(status)) return Refuse(why, "not a regular file");
-  const std::uintmax_t size = std::filesystem::file_size(file_path, error);
-  if (error) return Refuse(why, SystemReason(error));
-  if (size == 0) return Refuse(why, "the file is empty");
-  // Checked before anything is read, so a huge file costs nothing.
-  if (std::string refusal = FileSizeRefusal(size, limits); !refusal.empty()) {
-    return Refuse(why, std::move(refusal));
-  }
-
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Refuse(why, SystemReason(std::error_code(errno, std::generic_category())));
-  if (size > std::numeric_limits<std::size_t>::max()) {
-    return Refuse(why, "not enough memory to read the file");
-  }
-  const auto length = static_cast<std::size_t>(size);
-  std::unique_ptr<unsigned char[]> contents(new (std::nothrow) unsigned char[length]);
-  if (!contents) return Refuse(why, "not enough memory to read the file");
-  // A file that shrank since its size was taken is read as far as it goes.
-  const std::size_t got = std::fread(contents.get(), 1, length, file.get());
-  if (got < length && std::ferror(file.get())) {
-    return Refuse(why, SystemReason(std::error_code(errno, std::generic_category())));
-  }
-  file.reset();
-  return LoadPictureFromMemory(std::span<const unsigned char>(contents.get(), got), limits, why);
+  const std::optional<PictureFile> file = PictureFile::Open(path, limits, why);
+  if (!file) return nullptr;
+  return LoadSourcePicture(*file, limits, {}, why).image;
 }
 
 }  // namespace zarbex

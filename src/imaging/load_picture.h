@@ -1,12 +1,15 @@
 // Reading a picture file of any supported format into a RasterImage, recognised by content.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "imaging/picture_file.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_image.h"
+#include "imaging/source_picture.h"
 
 namespace zarbex {
 
@@ -28,5 +31,19 @@ std::unique_ptr<RasterImage> LoadPicture(const std::string& path, const PictureL
 std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
                                                    const PictureLimits& limits = {},
                                                    std::string* why = nullptr);
+
+// The picture in the file, the same way, reduced while it is read when it is far larger than
+// `keep`: by the largest factor that still keeps `keep` in each direction (ReductionFor), for
+// JPEG one of the 1/2, 1/4 and 1/8 that libjpeg decodes to itself, for the other formats any
+// whole factor, each kept pixel the mean of its block. A picture that cannot be reduced that
+// far, or a zero `keep`, loads at its own size with exactly the pixels LoadPicture gives. The
+// budget applies to the picture's own size. The image is none when the load fails.
+SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits = {},
+                                KeepSize keep = {}, std::string* why = nullptr);
+
+// The same, with what to keep chosen once the picture's own size is known.
+using KeepForSize = std::function<KeepSize(int width, int height)>;
+SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
+                                       const KeepForSize& keep, std::string* why = nullptr);
 
 }  // namespace zarbex

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/picture_file.h"
 #include "imaging/picture_limits.h"
 #include "imaging/raster_image.h"
 
@@ -14,8 +15,9 @@ namespace zarbex {
 
 // How a session's Decode writes each pixel: blue, green, red; blue, green, red, alpha; or a
 // finished Colour (top byte zero), for decoders that can deliver that layout themselves and so
-// spare a pass over the picture.
-enum class SampleLayout { kBgr, kBgra, kColours };
+// spare a pass over the picture. Rows handed to a RowSink may also come in the library's own
+// red, green, blue (and alpha) order, which spares rearranging rows that are only summed.
+enum class SampleLayout { kBgr, kBgra, kColours, kRgb, kRgba };
 
 // Where Decode writes: rows of `stride` bytes, top row first. The rows are zero on entry
 // (black), start on a 4-byte boundary and are exactly width * 4 bytes apart, so a decoder may
@@ -23,6 +25,20 @@ enum class SampleLayout { kBgr, kBgra, kColours };
 struct DecodeBuffer {
   unsigned char* top = nullptr;
   std::size_t stride = 0;
+};
+
+// Takes a picture's rows one at a time, top first, each in the session's layout.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void TakeRow(const unsigned char* row) = 0;
+};
+
+// How a session can deliver a picture smaller than its own size.
+enum class Reducing {
+  kNone,          // only whole: the loader reduces the decoded picture afterwards
+  kScaledDecode,  // the library decodes straight to 1/2, 1/4 or 1/8 of the size
+  kRows,          // row by row, so the loader reduces as the rows come and never holds them all
 };
 
 // One picture file being loaded: it holds the decoding library's handle and whatever the
@@ -41,6 +57,18 @@ class DecodeSession {
   // the rest black and says so in failure_reason(). False when not one row could be read:
   // then there is no picture, and failure_reason() says why.
   virtual bool Decode(DecodeBuffer buffer) = 0;
+
+  // How this session can deliver the picture reduced.
+  virtual Reducing reducing() const { return Reducing::kNone; }
+
+  // For kScaledDecode, before Decode: the next Decode writes the picture reduced by `factor`
+  // (2, 4 or 8), each side divided rounding up.
+  virtual void SetScale(int /*factor*/) {}
+
+  // For kRows, instead of Decode: hands every row to `sink` in order, in row_layout(), with the
+  // same pixels and the same failures as Decode. Rows after a fault are never handed over.
+  virtual bool DecodeRows(RowSink& /*sink*/) { return false; }
+  virtual SampleLayout row_layout() const { return layout(); }
 
   // Why the decode stopped early, in words for the user; empty when it did not.
   const std::string& failure_reason() const { return failure_reason_; }
@@ -66,23 +94,28 @@ class PictureDecoder {
   virtual const char* Name() const = 0;
 
   // True for files this decoder alone may read: they are offered to no other decoder, even
-  // when this one refuses them.
-  virtual bool ClaimsAlone(std::span<const unsigned char> /*file*/) const { return false; }
+  // when this one refuses them. Given the file's first bytes (PictureFile::head).
+  virtual bool ClaimsAlone(std::span<const unsigned char> /*head*/) const { return false; }
 
-  // A session for the picture in the file (read from its start), or none. `why`, when given,
-  // receives the reason when the file is in this decoder's format but cannot be read; it is
-  // left empty when the file is simply not in its format.
-  std::unique_ptr<DecodeSession> Probe(std::span<const unsigned char> file,
-                                       const PictureLimits& limits,
+  // A session for the picture in the file, or none. `why`, when given, receives the reason
+  // when the file is in this decoder's format but cannot be read; it is left empty when the
+  // file is simply not in its format. The session keeps what it needs of the file.
+  std::unique_ptr<DecodeSession> Probe(const PictureFile& file, const PictureLimits& limits,
                                        std::string* why = nullptr) const {
     std::string reason;
     auto session = Open(file, limits, reason);
     if (why != nullptr) *why = session ? std::string() : std::move(reason);
     return session;
   }
+  // The same for bytes in memory, which must outlive the session.
+  std::unique_ptr<DecodeSession> Probe(std::span<const unsigned char> file,
+                                       const PictureLimits& limits,
+                                       std::string* why = nullptr) const {
+    return Probe(PictureFile(file), limits, why);
+  }
 
  protected:
-  virtual std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
+  virtual std::unique_ptr<DecodeSession> Open(const PictureFile& file,
                                               const PictureLimits& limits,
                                               std::string& why) const = 0;
 };

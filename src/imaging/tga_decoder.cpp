@@ -72,8 +72,9 @@ void PutValue(PixelPlacer& placer, const unsigned char* p, int depth) {
 
 class TgaSession final : public DecodeSession {
  public:
-  TgaSession(std::span<const unsigned char> file, int width, int height)
-      : DecodeSession(width, height, SampleLayout::kColours), file_(file) {}
+  TgaSession(const PictureFile& source, std::span<const unsigned char> file, int width,
+             int height)
+      : DecodeSession(width, height, SampleLayout::kColours), source_(source), file_(file) {}
 
   // A file cut short keeps the pixels before the cut, even when that is none of them.
   bool Decode(DecodeBuffer buffer) override {
@@ -121,6 +122,7 @@ class TgaSession final : public DecodeSession {
   }
 
  private:
+  PictureFile source_;  // keeps file_ in memory
   std::span<const unsigned char> file_;
 };
 
@@ -129,15 +131,17 @@ class TgaDecoder final : public PictureDecoder {
   const char* Name() const override { return "Targa"; }
 
  protected:
-  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
-                                      const PictureLimits& limits,
+  std::unique_ptr<DecodeSession> Open(const PictureFile& source, const PictureLimits& limits,
                                       std::string& why) const override {
-    if (!PlausibleHeader(file)) return nullptr;
-    const int width = static_cast<int>(Little16(&file[12]));
-    const int height = static_cast<int>(Little16(&file[14]));
+    const std::span<const unsigned char> head = source.head();
+    if (!PlausibleHeader(head)) return nullptr;
+    const int width = static_cast<int>(Little16(&head[12]));
+    const int height = static_cast<int>(Little16(&head[14]));
     why = PictureSizeRefusal(width, height, limits);
     if (!why.empty()) return nullptr;
-    return std::make_unique<TgaSession>(file, width, height);
+    const std::span<const unsigned char> file = source.Whole(why);
+    if (file.empty()) return nullptr;
+    return std::make_unique<TgaSession>(source, file, width, height);
   }
 };
 

@@ -1,4 +1,5 @@
-// TIFF decoder: libtiff reads the in-memory file; its RGBA reader fills the image's own store.
+// TIFF decoder: libtiff reads the file, in memory or in pieces from disk; its RGBA reader fills the
+// image's own store, or a band of rows at a time for a reduced load.
 #include "imaging/tiff_decoder.h"
 
 #include <algorithm>
@@ -19,10 +20,16 @@ constexpr std::uint16_t kDeflateOldCode = 32946;
 // The name libtiff knows the in-memory file by; it uses it as the source of some messages.
 constexpr char kClientName[] = "memory";
 
-// The in-memory file behind libtiff's client procedures, and the last error libtiff gave.
-// Nothing here may throw: libtiff calls back into it from C frames.
+// A band read for a reduced load holds at most this much; a file whose strips or tiles are
+// taller is read whole instead, as libtiff would decode each strip again for every band in it.
+constexpr std::size_t kMaxBandBytes = 16u << 20;
+
+// The file behind libtiff's client procedures, and the last error libtiff gave. Nothing here
+// may throw: libtiff calls back into it from C frames.
 struct TiffState {
-  const unsigned char* data = nullptr;
+  explicit TiffState(const PictureFile& source) : file(source), size(source.size()) {}
+
+  PictureFile file;
   toff_t size = 0;
   toff_t position = 0;
   TIFF* tiff = nullptr;
@@ -40,9 +47,10 @@ tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t count) {
   if (count <= 0 || state->position >= state->size) return 0;
   const toff_t available = state->size - state->position;
   const toff_t n = std::min<toff_t>(static_cast<toff_t>(count), available);
-  std::memcpy(out, state->data + state->position, n);
-  state->position += n;
-  return static_cast<tmsize_t>(n);
+  const std::size_t got = state->file.ReadAt(state->position, static_cast<unsigned char*>(out),
+                                             static_cast<std::size_t>(n));
+  state->position += got;
+  return static_cast<tmsize_t>(got);
 }
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
@@ -67,10 +75,13 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return StateOf(handle)->size; }
 
-// libtiff reads strips straight from the file's bytes; it never writes to them in read mode.
+// libtiff reads strips straight from the bytes of a file in memory; it never writes to them in
+// read mode. A file on disk is read through ReadProc instead.
 int MapProc(thandle_t handle, void** base, toff_t* size) {
   TiffState* state = StateOf(handle);
-  *base = const_cast<unsigned char*>(state->data);
+  if (!state->file.in_memory()) return 0;
+  std::string unused;
+  *base = const_cast<unsigned char*>(state->file.Whole(unused).data());
   *size = state->size;
   return 1;
 }
@@ -92,29 +103,27 @@ int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 class TiffSession final : public DecodeSession {
  public:
-  TiffSession(std::unique_ptr<TiffState> state, int width, int height)
-      : DecodeSession(width, height, SampleLayout::kColours), state_(std::move(state)) {}
+  // `band_rows` is the height of the picture's strips or tiles when it may be read a band at a
+  // time, 0 when only whole.
+  TiffSession(std::unique_ptr<TiffState> state, int width, int height, int band_rows)
+      : DecodeSession(width, height, SampleLayout::kColours),
+        state_(std::move(state)),
+        band_rows_(band_rows) {}
+
+  Reducing reducing() const override {
+    return band_rows_ > 0 ? Reducing::kRows : Reducing::kNone;
+  }
 
   bool Decode(DecodeBuffer buffer) override {
     const std::size_t row_bytes = static_cast<std::size_t>(width()) * 4;
     if (buffer.stride != row_bytes) return false;
     // The buffer is exactly a width x height raster of 32-bit values, aligned for them.
     auto* raster = reinterpret_cast<std::uint32_t*>(buffer.top);
-    char refusal[1024] = {};
-    if (!TIFFRGBAImageOK(state_->tiff, refusal)) {
-      SetFailure("unsupported TIFF: " + AsPhrase(refusal));
-      return false;
-    }
-    state_->message[0] = '\0';
+    if (!ReadyToRead()) return false;
     // Bottom row first; stop-on-error off, so damaged strips leave what libtiff made of them.
     const int read = TIFFReadRGBAImage(state_->tiff, static_cast<std::uint32_t>(width()),
                                        static_cast<std::uint32_t>(height()), raster, 0);
-    if (state_->message[0] != '\0') SetFailure(DamagedData(state_->message));
-    if (read == 0) {
-      // Nothing of the raster could be read: no picture rather than a black one.
-      if (failure_reason().empty()) SetFailure("damaged data");
-      return false;
-    }
+    if (!Finished(read != 0)) return false;
     // The raster holds the bottom row first and alpha in the top byte; the buffer wants the top
     // row first and finished Colours.
     for (int y = 0, other = height() - 1; y <= other; ++y, --other) {
@@ -129,9 +138,76 @@ class TiffSession final : public DecodeSession {
     return true;
   }
 
+  // The same reader a band of whole strips or tiles at a time, asked for the top row first.
+  bool DecodeRows(RowSink& sink) override {
+    if (band_rows_ <= 0 || !ReadyToRead()) return false;
+    const std::size_t band_pixels = static_cast<std::size_t>(width()) * band_rows_;
+    std::unique_ptr<std::uint32_t[]> band(new (std::nothrow) std::uint32_t[band_pixels]);
+    char refusal[1024] = {};
+    TIFFRGBAImage image;
+    if (!band || !TIFFRGBAImageBegin(&image, state_->tiff, 0, refusal)) {
+      SetFailure(band ? "unsupported TIFF: " + AsPhrase(refusal) : "not enough memory");
+      return false;
+    }
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    bool any = false;
+    for (int top = 0; top < height(); top += band_rows_) {
+      const int rows = std::min(band_rows_, height() - top);
+      std::fill_n(band.get(), static_cast<std::size_t>(width()) * rows, 0u);
+      image.row_offset = top;
+      image.col_offset = 0;
+      any = TIFFRGBAImageGet(&image, band.get(), static_cast<std::uint32_t>(width()),
+                             static_cast<std::uint32_t>(rows)) != 0 || any;
+      for (int y = 0; y < rows; ++y) {
+        std::uint32_t* row = band.get() + static_cast<std::size_t>(width()) * y;
+        for (int x = 0; x < width(); ++x) row[x] &= 0x00FFFFFFu;
+        sink.TakeRow(reinterpret_cast<const unsigned char*>(row));
+      }
+    }
+    TIFFRGBAImageEnd(&image);
+    return Finished(any);
+  }
+
  private:
+  bool ReadyToRead() {
+    char refusal[1024] = {};
+    if (!TIFFRGBAImageOK(state_->tiff, refusal)) {
+      SetFailure("unsupported TIFF: " + AsPhrase(refusal));
+      return false;
+    }
+    state_->message[0] = '\0';
+    return true;
+  }
+
+  // Whether there is a picture, after a read that got something or nothing.
+  bool Finished(bool read_something) {
+    if (state_->message[0] != '\0') SetFailure(DamagedData(state_->message));
+    if (read_something) return true;
+    // Nothing of the raster could be read: no picture rather than a black one.
+    if (failure_reason().empty()) SetFailure("damaged data");
+    return false;
+  }
+
   std::unique_ptr<TiffState> state_;
+  int band_rows_;
 };
+
+// The height of a band of whole strips or tiles, when the picture may be read a band at a
+// time: the reader must keep the file's own top-down order, and a band must stay small.
+int BandRows(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation != ORIENTATION_TOPLEFT) return 0;
+  std::uint32_t rows = 0;
+  if (TIFFIsTiled(tiff)) {
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+  } else {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  }
+  rows = std::min(rows, height);
+  if (rows == 0 || std::uint64_t{rows} * width * 4 > kMaxBandBytes) return 0;
+  return static_cast<int>(rows);
+}
 
 class TiffDecoder final : public PictureDecoder {
  public:
@@ -144,18 +220,16 @@ class TiffDecoder final : public PictureDecoder {
   const char* Name() const override { return "TIFF"; }
 
  protected:
-  std::unique_ptr<DecodeSession> Open(std::span<const unsigned char> file,
-                                      const PictureLimits& limits,
+  std::unique_ptr<DecodeSession> Open(const PictureFile& source, const PictureLimits& limits,
                                       std::string& why) const override {
+    const std::span<const unsigned char> file = source.head();
     // A TIFF file starts "II*\0" or "MM\0*" (43 for BigTIFF); anything else is not opened.
     const bool little = file.size() >= 8 && file[0] == 'I' && file[1] == 'I' && file[3] == 0 &&
                         (file[2] == 42 || file[2] == 43);
     const bool big = file.size() >= 8 && file[0] == 'M' && file[1] == 'M' && file[2] == 0 &&
                      (file[3] == 42 || file[3] == 43);
     if (!little && !big) return nullptr;
-    auto state = std::make_unique<TiffState>();
-    state->data = file.data();
-    state->size = file.size();
+    auto state = std::make_unique<TiffState>(source);
 
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
@@ -186,8 +260,9 @@ class TiffDecoder final : public PictureDecoder {
     why = PictureSizeRefusal(width, height, limits);
     if (!why.empty()) return nullptr;
     // The raster's values are R | G << 8 | B << 16 | A << 24: Colours once alpha is cleared.
+    const int band_rows = BandRows(state->tiff, width, height);
     return std::make_unique<TiffSession>(std::move(state), static_cast<int>(width),
-                                         static_cast<int>(height));
+                                         static_cast<int>(height), band_rows);
   }
 };
 

@@ -590,5 +590,102 @@ TEST_F(ConversionStateTest, SavesNeverReplaceThePicturesOwnFile) {
   EXPECT_FALSE(fs::exists(picture + ".inf"));
 }
 
+// A picture far larger than any screen: halving it still keeps twice the widest grid.
+class LargePictureTest : public ConversionStateTest {
+ protected:
+  void SetUp() override {
+    ConversionStateTest::SetUp();
+    auto picture = CreateBlankImage(2600, 1100);
+    for (int y = 0; y < 1100; ++y) {
+      for (int x = 0; x < 2600; ++x) {
+        picture->row(y)[x] = MakeColour((x * 7 + y) & 255, (x ^ y) & 255, (x * y) & 255);
+      }
+    }
+    path_ = testing_support::WriteBytesFile(dir_, "big.jpg",
+                                            testing_support::EncodeJpeg(*picture, 90));
+    full_ = LoadPicture(path_);
+  }
+
+  std::string path_;
+  std::unique_ptr<RasterImage> full_;
+};
+
+TEST_F(LargePictureTest, IsKeptReducedAndCaptionedWithItsTrueSize) {
+  ConversionState state(view_);
+  state.OpenPicture(path_);
+  EXPECT_EQ(view_.Take().front(), "caption Source Image: big.jpg (2600 x 1100 pixels)");
+  ASSERT_NE(state.source(), nullptr);
+  EXPECT_EQ(state.source()->width, 2600);
+  EXPECT_EQ(state.source()->height, 1100);
+  EXPECT_EQ(state.source()->reduction, 2);
+  EXPECT_EQ(state.picture()->width(), 1300);
+  EXPECT_EQ(state.picture()->height(), 550);
+  EXPECT_EQ(state.working()->width(), 160);
+  // Crops are measured against the true size, not the kept pixels.
+  EXPECT_EQ(state.picture_size().width, 2600);
+  EXPECT_EQ(state.picture_size().height, 1100);
+  // A crop that still shows enough of the picture keeps the reduced one; a smaller one needs
+  // the picture's own pixels, which smooth scaling then reads just as it reads a small picture.
+  state.SetCrop(PixelRect{31, 37, 2563, 1041});
+  EXPECT_EQ(state.source()->reduction, 2);
+  state.SetCrop(PixelRect{1999, 601, 600, 499});
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{1999, 601, 600, 499}));
+  EXPECT_EQ(state.source()->reduction, 1);
+  EXPECT_EQ(Pixels(*state.working()),
+            Pixels(*ScalePicture(*full_, state.settings(), false).working));
+}
+
+// Raw scaling samples the full picture's own pixels, decoded from the bytes kept at the open:
+// the file may be gone by then.
+TEST_F(LargePictureTest, RawScalingAfterASmoothOpenSamplesTheFullPicture) {
+  for (const int mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    ConversionState state(view_);
+    state.SelectMode(mode);
+    state.OpenPicture(path_);
+    fs::rename(path_, path_ + ".moved");
+    state.SetSmoothScaling(false);
+    fs::rename(path_ + ".moved", path_);
+    EXPECT_TRUE(TakeReports().empty());
+    EXPECT_EQ(state.source()->reduction, 1);
+    EXPECT_EQ(Pixels(*state.picture()), Pixels(*full_));
+    EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*full_, 320, 256, Raw)));
+    EXPECT_EQ(Pixels(*state.working()),
+              Pixels(*ScaledCopy(*full_, state.mode().width, 256, Raw)));
+    // A crop, with its edges inside the reduced picture's pixels, samples the full one too.
+    state.SetCrop(PixelRect{333, 71, 1501, 777});
+    state.SetFit(Fit::kFill);
+    const ScaledPicture expected = ScalePicture(*full_, state.settings(), true);
+    EXPECT_EQ(Pixels(*state.source_view()), Pixels(*expected.view));
+    EXPECT_EQ(Pixels(*state.working()), Pixels(*expected.working));
+  }
+}
+
+// Each size is decoded once, when first needed, and kept until another picture is opened.
+TEST_F(LargePictureTest, TogglingSmoothingNeverDecodesASizeTwice) {
+  for (const bool smooth_at_open : {true, false}) {
+    SCOPED_TRACE(smooth_at_open);
+    ConversionState state(view_);
+    state.SetSmoothScaling(smooth_at_open);
+    state.OpenPicture(path_);
+    const RasterImage* first = state.picture();
+    EXPECT_EQ(first->width(), smooth_at_open ? 1300 : 2600);
+    state.SetSmoothScaling(!smooth_at_open);
+    const RasterImage* second = state.picture();
+    EXPECT_EQ(second->width(), smooth_at_open ? 2600 : 1300);
+    for (int toggle = 0; toggle < 2; ++toggle) {
+      state.SetSmoothScaling(smooth_at_open);
+      EXPECT_EQ(state.picture(), first);
+      state.SelectMode(toggle == 0 ? 0 : 2);
+      state.SetSmoothScaling(!smooth_at_open);
+      EXPECT_EQ(state.picture(), second);
+    }
+    // Another picture starts afresh.
+    state.OpenPicture(WritePicture("small.png", *Gradient(64, 48)));
+    EXPECT_EQ(state.picture()->width(), 64);
+  }
+}
+
 }  // namespace
 }  // namespace zarbex

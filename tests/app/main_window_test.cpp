@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, BestPaletteIsGreyedWithoutAPictureAndChoosesByTheScore) {
   ConversionSettings expected = state.settings();
   const BestPalette best =
       FindBestPalette(*state.working(), {0, 0, 320, 256},
-                      *ScoreReference(*state.picture(), expected), expected);
+                      *ScoreReference(*state.source(), expected), expected);
   ASSERT_TRUE(best.found);
   UsePalette(expected, best.colours);
   const int refreshes = window_.refreshes;

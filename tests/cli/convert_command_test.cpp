@@ -100,6 +100,33 @@ TEST_F(ConvertCommandTest, PaletteRawScalingPreviewAndPrint) {
   EXPECT_EQ(shown->row(5)[9], remapped->row(5)[9]);
 }
 
+// A picture far larger than the screen is reduced while read for smooth scaling, the way the
+// window's state loads it, and read whole for raw scaling, whose pixels are the picture's own.
+TEST_F(ConvertCommandTest, LargePictureIsReducedForSmoothScalingOnly) {
+  auto big = CreateBlankImage(2600, 1100);
+  for (int y = 0; y < 1100; ++y) {
+    for (int x = 0; x < 2600; ++x) big->row(y)[x] = MakeColour(x & 255, (y * 3) & 255, (x ^ y) & 255);
+  }
+  const std::string input =
+      testing_support::WriteBytesFile(dir_, "big.jpg", testing_support::EncodeJpeg(*big, 90));
+  const std::string smooth = (dir_ / "smooth.scr").string();
+  const std::string raw = (dir_ / "raw.scr").string();
+  ASSERT_EQ(Run({input, smooth, "--mode", "0"}), 0) << err_.str();
+  ASSERT_EQ(Run({input, raw, "--mode", "0", "--raw-scaling"}), 0) << err_.str();
+
+  ConversionSettings settings;
+  settings.mode = 0;
+  const std::optional<PictureFile> file = PictureFile::Read(input, {});
+  ASSERT_TRUE(file);
+  const SourcePicture reduced = LoadSource(*file, settings, {}, nullptr);
+  ASSERT_EQ(reduced.reduction, 2);
+  const auto smooth_result = RemapWorking(*ScalePicture(reduced, settings, false).working, settings);
+  EXPECT_EQ(ReadBytes(smooth), *EncodeBBCScreen(*smooth_result, 0, settings.palette));
+  const auto raw_result =
+      RemapImage(*ScaledCopy(*LoadPicture(input), 640, 256, Raw), 0, 0, 50, settings.palette);
+  EXPECT_EQ(ReadBytes(raw), *EncodeBBCScreen(*raw_result, 0, settings.palette));
+}
+
 TEST_F(ConvertCommandTest, AutoPaletteMatchesTheButton) {
   const std::string output = (dir_ / "auto.scr").string();
   ASSERT_EQ(Run({input_, output, "--mode", "5", "--auto-palette", "2", "--print-palette"}), 0);

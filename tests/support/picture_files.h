@@ -1,9 +1,15 @@
 // Writing pictures for the tests that open files the way the user does.
 #pragma once
 
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "imaging/png_writer.h"
 #include "imaging/raster_image.h"
@@ -18,6 +24,80 @@ inline std::string WritePngFile(const std::filesystem::path& dir, const std::str
   const std::string path = (dir / name).string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  return path;
+}
+
+inline std::vector<unsigned char> RgbRow(const RasterImage& image, int y) {
+  std::vector<unsigned char> row;
+  for (int x = 0; x < image.width(); ++x) {
+    const Colour c = image.row(y)[x];
+    row.insert(row.end(), {static_cast<unsigned char>(RedOf(c)),
+                           static_cast<unsigned char>(GreenOf(c)),
+                           static_cast<unsigned char>(BlueOf(c))});
+  }
+  return row;
+}
+
+// The image as a baseline JPEG of the given quality, with libjpeg's usual 2 x 2 chroma
+// subsampling. The pictures are made by the tests themselves, so libjpeg never fails here.
+inline std::vector<unsigned char> EncodeJpeg(const RasterImage& image, int quality) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(image.width());
+  cinfo.image_height = static_cast<JDIMENSION>(image.height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  for (int y = 0; y < image.height(); ++y) {
+    std::vector<unsigned char> row = RgbRow(image, y);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<unsigned char> file(buffer, buffer + size);
+  std::free(buffer);
+  return file;
+}
+
+inline std::string WriteBytesFile(const std::filesystem::path& dir, const std::string& name,
+                             const std::vector<unsigned char>& bytes) {
+  const std::string path = (dir / name).string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// Writes the image as an uncompressed RGB TIFF in strips of `rows_per_strip` rows, its rows
+// stored in the given orientation (ORIENTATION_TOPLEFT stores the top row first, and
+// ORIENTATION_BOTLEFT the bottom row first), and returns the path.
+inline std::string WriteTiffFile(const std::filesystem::path& dir, const std::string& name,
+                                 const RasterImage& image, int rows_per_strip,
+                                 std::uint16_t orientation = ORIENTATION_TOPLEFT) {
+  const std::string path = (dir / name).string();
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height()));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rows_per_strip));
+  const bool bottom_first = orientation == ORIENTATION_BOTLEFT;
+  for (int stored = 0; stored < image.height(); ++stored) {
+    std::vector<unsigned char> row =
+        RgbRow(image, bottom_first ? image.height() - 1 - stored : stored);
+    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(stored), 0);
+  }
+  TIFFClose(tiff);
   return path;
 }
 
