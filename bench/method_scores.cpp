@@ -1,8 +1,8 @@
-// The mean quality score of every listed method, per mode, with the mode's default palette at
-// strength 100, over the picture set made in code and the pictures in the folders given; and of
-// RefineScreen started from the best diffusing method's screen. Once with the classic matching
-// and scan, once with perceptual matching and the serpentine scan. New methods of the method
-// table are measured as they are added.
+// The mean quality score per mode, at strength 100 with the mode's default palette, of every
+// listed method with the classic matching and scan and with perceptual matching and the
+// serpentine scan; then of what --best chooses, against Floyd-Steinberg (classic) and against
+// the best of the other methods. Over the picture set made in code and the pictures in the
+// folders given, each set on its own.
 //
 //   method_scores [--save DIR] [FOLDER...]
 //
@@ -18,7 +18,7 @@
 #include "convert/dither_kernels.h"
 #include "convert/pipeline.h"
 #include "convert/quality_score.h"
-#include "convert/refine_screen.h"
+#include "convert/best_settings.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
@@ -43,59 +43,90 @@ std::vector<NamedPicture> PicturesIn(const std::string& folder) {
   return pictures;
 }
 
-// Mean scores, row by row (the methods, then the refined screen), column by column (modes).
-void Measure(const std::vector<NamedPicture>& pictures, const std::string& title,
-             ScanOrder scan, ColourMatch match) {
-  const int rows = static_cast<int>(MethodTable.size()) + 1;
-  std::vector<std::vector<double>> mean(rows, std::vector<double>(ModeTable.size(), 0.0));
+struct Row {
+  std::string label;
+  int method = kDitherNone;  // for the rows of one method
+  ScanOrder scan = ScanOrder::kLeftToRight;
+  ColourMatch match = ColourMatch::kClassic;
+  bool best = false;  // the row of --best
+};
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  for (const bool perceptual : {false, true}) {
+    for (const DitherMethodEntry& method : MethodTable) {
+      // The optimising method chooses its own scan and matching.
+      if (method.kind == MethodKind::kOptimise && perceptual) continue;
+      Row row{method.label, method.code};
+      if (perceptual && method.kind != MethodKind::kOptimise) {
+        row.label += " (perceptual";
+        row.label += method.kind == MethodKind::kDiffusion ? ", serpentine)" : ")";
+        row.scan = ScanOrder::kSerpentine;
+        row.match = ColourMatch::kPerceptual;
+      }
+      rows.push_back(row);
+    }
+  }
+  rows.push_back({"--best", kDitherNone, {}, {}, true});
+  return rows;
+}
+
+void Measure(const std::vector<NamedPicture>& pictures, const std::string& title) {
+  const std::vector<Row> rows = Rows();
+  std::vector<std::vector<double>> mean(rows.size(), std::vector<double>(ModeTable.size(), 0.0));
   for (const NamedPicture& named : pictures) {
-    const QualityReference reference(*named.picture);
     for (std::size_t m = 0; m < ModeTable.size(); ++m) {
       ConversionSettings settings;
       settings.mode = ModeTable[m].number;
       settings.strength = 100;
-      settings.scan = scan;
-      settings.match = match;
+      const QualityReference reference = *ScoreReference(*named.picture, settings);
       const ScaledPicture scaled = ScalePicture(*named.picture, settings, false);
-      std::unique_ptr<RasterImage> best_diffused;
-      double best_diffused_score = 0;
-      for (std::size_t k = 0; k < MethodTable.size(); ++k) {
-        settings.method = MethodTable[k].code;
-        auto result = RemapWorking(*scaled.working, settings);
-        const double score = reference.ScoreOf(*result);
-        mean[k][m] += score / pictures.size();
-        if (MethodTable[k].kind == MethodKind::kDiffusion &&
-            (!best_diffused || score < best_diffused_score)) {
-          best_diffused = std::move(result);
-          best_diffused_score = score;
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        double score = 0;
+        if (rows[k].best) {
+          score = FindBestSettings(*scaled.working, scaled.working_area, reference, settings).score;
+        } else {
+          ConversionSettings row_settings = settings;
+          row_settings.method = rows[k].method;
+          row_settings.scan = rows[k].scan;
+          row_settings.match = rows[k].match;
+          score = reference.ScoreOf(*RemapWorking(*scaled.working, row_settings, {}, &reference));
         }
+        mean[k][m] += score / pictures.size();
       }
-      const PaletteTable::Row& row = settings.palette_row();
-      RefineScreen(*named.picture, *best_diffused,
-                   {row.data(), static_cast<std::size_t>(ModeTable[m].colours)}, settings.mode);
-      mean[rows - 1][m] += reference.ScoreOf(*best_diffused) / pictures.size();
     }
     std::fprintf(stderr, "  scored %s\n", named.name.c_str());
   }
-  std::printf("\n%s, %s matching, %s: mean score of %zu pictures (lower is better), default "
-              "palettes, strength 100\n",
-              title.c_str(), match == ColourMatch::kClassic ? "classic" : "perceptual",
-              scan == ScanOrder::kLeftToRight ? "left to right" : "serpentine", pictures.size());
-  std::printf("%-28s", "method");
+  std::printf("\n%s: mean score of %zu pictures (lower is better), strength 100, the modes' "
+              "default palettes but for --best\n",
+              title.c_str(), pictures.size());
+  std::printf("%-46s", "method");
   for (const ScreenMode& mode : ModeTable) std::printf("%9s", mode.label);
   std::printf("\n");
-  const std::size_t floyd = std::find_if(MethodTable.begin(), MethodTable.end(),
-                                         [](const DitherMethodEntry& e) {
-                                           return e.code == kDitherFloydSteinberg;
-                                         }) - MethodTable.begin();
-  for (int k = 0; k < rows; ++k) {
-    std::printf("%-28s", k + 1 < rows ? MethodTable[k].label : "refined (best diffusion)");
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    std::printf("%-46s", rows[k].label.c_str());
     for (std::size_t m = 0; m < ModeTable.size(); ++m) std::printf("%9.3f", mean[k][m]);
     std::printf("\n");
   }
-  std::printf("%-28s", "refined vs Floyd-Steinberg");
+  // Floyd-Steinberg as the original method has it; the best of the others is the lowest mean
+  // of any row but the optimising method's and --best's.
+  const std::size_t floyd = std::find_if(rows.begin(), rows.end(), [](const Row& row) {
+                              return row.method == kDitherFloydSteinberg;
+                            }) - rows.begin();
+  const std::size_t best = rows.size() - 1;
+  std::printf("%-46s", "--best vs Floyd-Steinberg");
   for (std::size_t m = 0; m < ModeTable.size(); ++m) {
-    std::printf("%8.1f%%", 100.0 * (mean[rows - 1][m] / mean[floyd][m] - 1));
+    std::printf("%8.1f%%", 100.0 * (mean[best][m] / mean[floyd][m] - 1));
+  }
+  std::printf("\n%-46s", "--best vs the best other method");
+  for (std::size_t m = 0; m < ModeTable.size(); ++m) {
+    double lowest = 1e9;
+    for (std::size_t k = 0; k < best; ++k) {
+      if (FindDitherMethod(rows[k].method)->kind != MethodKind::kOptimise) {
+        lowest = std::min(lowest, mean[k][m]);
+      }
+    }
+    std::printf("%8.1f%%", 100.0 * (mean[best][m] / lowest - 1));
   }
   std::printf("\n");
 }
@@ -126,18 +157,14 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const auto measure_both = [](const std::vector<NamedPicture>& pictures, const std::string& title) {
-    Measure(pictures, title, ScanOrder::kLeftToRight, ColourMatch::kClassic);
-    Measure(pictures, title, ScanOrder::kSerpentine, ColourMatch::kPerceptual);
-  };
-  measure_both(set, "the picture set made in code");
+  Measure(set, "the picture set made in code");
   for (const std::string& folder : folders) {
     const std::vector<NamedPicture> pictures = PicturesIn(folder);
     if (pictures.empty()) {
       std::fprintf(stderr, "method_scores: no pictures in %s\n", folder.c_str());
       continue;
     }
-    measure_both(pictures, folder);
+    Measure(pictures, folder);
   }
   return 0;
 }

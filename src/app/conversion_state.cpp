@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "convert/auto_palette.h"
+#include "convert/best_palette.h"
 #include "convert/boot_disc.h"
 #include "convert/file_name.h"
 #include "convert/report_error.h"
@@ -73,7 +74,9 @@ void ConversionState::RepaintBorder() {
   if (view_has_border) view_.ShowSourceImage(source_view_.get());
 }
 
-void ConversionState::RefreshPreview() {
+void ConversionState::RefreshPreview() { RemapAndShow(0.0); }
+
+void ConversionState::RemapAndShow(double progress_from) {
   view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
   RepaintBorder();
   if (!working_) {
@@ -83,12 +86,28 @@ void ConversionState::RefreshPreview() {
     return;
   }
   settings_.strength = view_.CurrentStrength();
-  remapped_ = RemapWorking(*working_, working_area_, settings_);
+  Remap(progress_from);
   if (!remapped_) return;  // the preview keeps what it shows
   auto preview = PreviewOf(*remapped_, settings_);
   if (!preview) return;
   view_.ShowPreviewImage(preview.get());
   preview_ = std::move(preview);
+}
+
+void ConversionState::Remap(double from) {
+  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
+  if (method == nullptr || method->kind != MethodKind::kOptimise || source() == nullptr) {
+    remapped_ = RemapWorking(*working_, working_area_, settings_);
+    return;
+  }
+  // The only method slow enough to need progress; a stop keeps the nearest screen so far.
+  const std::optional<QualityReference> reference =
+      ScoreReference(*source(), settings_);
+  remapped_ = RemapWorking(
+      *working_, working_area_, settings_,
+      [this, from](double fraction) { return view_.ShowProgress(from + (1 - from) * fraction); },
+      reference ? &*reference : nullptr);
+  view_.EndProgress();
 }
 
 bool ConversionState::OpenPicture(const std::string& path) {
@@ -276,6 +295,30 @@ void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
                       choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_);
   }
   RunFrom(Stage::kRemap);
+}
+
+void ConversionState::RunBestPalette() {
+  if (source() == nullptr || !working_) return;
+  settings_.strength = view_.CurrentStrength();
+  const std::optional<QualityReference> reference =
+      ScoreReference(*source(), settings_);
+  if (!reference) {
+    ReportError("Unable to perform image operations in RunBestPalette().");
+    return;
+  }
+  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
+  // With the optimising method the search is the quick part; its refinement follows.
+  const double share = method != nullptr && method->kind == MethodKind::kOptimise ? 0.3 : 1.0;
+  const BestPalette best = FindBestPalette(
+      *working_, working_area_, *reference, settings_,
+      [this, share](double fraction) { return view_.ShowProgress(share * fraction); });
+  if (!best.found) {
+    view_.EndProgress();
+    return;
+  }
+  UsePalette(settings_, best.colours);
+  if (share == 1.0) view_.EndProgress();
+  RemapAndShow(share);
 }
 
 void ConversionState::ResetCurrentPalette() {

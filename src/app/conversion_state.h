@@ -64,6 +64,10 @@ class ConversionState {
   // Every geometry and adjustment setting back to neutral.
   void ResetPictureOptions();
   void RunAutoPalette(AutoPaletteChoice choice);
+  // Tries every palette of the mode's size drawn from the eight colours with the current
+  // method, strength, scan and matching, and keeps the one whose result looks nearest the
+  // picture. Shows progress; a stopped search leaves the palette as it was.
+  void RunBestPalette();
   void ResetCurrentPalette();
   // Saves the last remapped image; does nothing (asks nothing) when there is none. Neither
   // save replaces the file of the picture it was made from. Whether the screen and its
@@ -116,6 +120,10 @@ class ConversionState {
   void RepaintBorder();
   // The files a save must not replace: the picture's own.
   std::span<const std::string> Sources() const;
+  // RefreshPreview, the optimising method's progress shown over [progress_from, 1].
+  void RemapAndShow(double progress_from);
+  // The remap stage, the same way.
+  void Remap(double progress_from);
 
   ConversionView& view_;
   ConversionSettings settings_;

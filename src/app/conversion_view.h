@@ -21,6 +21,11 @@ class ConversionView {
   virtual void ShowPaletteSwatches(const PaletteTable& palette, int mode) = 0;
   // The strength control's position, 0 to 100.
   virtual int CurrentStrength() = 0;
+  // An operation that takes seconds (the optimising method, the best palette search) reports
+  // the fraction done, never going back, on this thread; false asks it to stop. EndProgress
+  // follows the last report of the operation, however it ended.
+  virtual bool ShowProgress(double /*fraction*/) { return true; }
+  virtual void EndProgress() {}
 };
 
 }  // namespace zarbex

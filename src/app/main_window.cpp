@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -188,6 +190,10 @@ void MainWindow::CreateActions() {
     });
     match_actions_.push_back(action);
   }
+  // Beside the Auto Palette button's two methods, whose question stays as it is.
+  best_palette_action_ = options_menu_->addAction("&Best Palette", this, [this] {
+    if (state_->HasPicture()) state_->RunBestPalette();
+  });
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
       "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
@@ -487,6 +493,7 @@ void MainWindow::UpdatePictureActions() {
   const bool picture = state_->HasPicture();
   for (QAction* action : {save_action_, save_disc_action_}) action->setEnabled(picture);
   for (QPushButton* button : {auto_palette_, reset_palette_}) button->setEnabled(picture);
+  best_palette_action_->setEnabled(picture);
 }
 
 void MainWindow::FillRecentMenu() {
@@ -598,6 +605,13 @@ void MainWindow::StrengthMoved(int value) {
 
 void MainWindow::FlushStrengthRemap() {
   drag_settle_->stop();
+  const DitherMethodEntry* method = FindDitherMethod(state_->method());
+  const bool slow = method != nullptr && method->kind == MethodKind::kOptimise;
+  // A slow method waits for the release; nothing starts while an operation shows progress.
+  if ((slow && strength_->isSliderDown()) || progress_clock_.isValid()) {
+    if (progress_clock_.isValid()) drag_settle_->start();
+    return;
+  }
   if (!std::exchange(strength_remap_pending_, false)) return;
   if (state_->method() != kDitherNone) state_->RefreshPreview();
 }
@@ -656,5 +670,30 @@ void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {
 }
 
 int MainWindow::CurrentStrength() { return strength_->value(); }
+
+bool MainWindow::ShowProgress(double fraction) {
+  constexpr int kSteps = 1000;
+  if (!progress_clock_.isValid()) progress_clock_.start();
+  if (!progress_) {
+    // Until the dialog shows, no event is handled: nothing can start another operation.
+    if (progress_clock_.elapsed() < progress_delay_ms_) return true;
+    progress_ = new QProgressDialog("Working on the screen...", "Cancel", 0, kSteps, this);
+    progress_->setObjectName("progress");
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setMinimumDuration(0);
+    progress_->show();
+  }
+  progress_->setValue(static_cast<int>(fraction * kSteps));
+  QCoreApplication::processEvents();
+  return !progress_->wasCanceled();
+}
+
+void MainWindow::EndProgress() {
+  progress_clock_.invalidate();
+  delete progress_;
+  progress_ = nullptr;
+}
 
 }  // namespace zarbex

@@ -1,6 +1,7 @@
 // The program's one window: its menus and controls call the conversion state, which it shows.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
@@ -24,6 +25,7 @@ class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -91,6 +93,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   // Settings beyond the fixed controls go here; the menu shows once it holds something.
   QMenu* options_menu() const { return options_menu_; }
   QAction* serpentine_action() const { return serpentine_action_; }
+  QAction* best_palette_action() const { return best_palette_action_; }
+  // How long an operation runs before its progress dialog shows.
+  void set_progress_delay_ms(int ms) { progress_delay_ms_ = ms; }
   QAction* match_action(ColourMatch match) const {
     return match_actions_[match == ColourMatch::kClassic ? 0 : 1];
   }
@@ -109,6 +114,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   void SetSourceCaption(const std::string& text) override;
   void ShowPaletteSwatches(const PaletteTable& palette, int mode) override;
   int CurrentStrength() override;
+  bool ShowProgress(double fraction) override;
+  void EndProgress() override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -157,6 +164,12 @@ class MainWindow : public QMainWindow, public ConversionView {
   QMenu* options_menu_ = nullptr;
   QAction* serpentine_action_ = nullptr;
   std::vector<QAction*> match_actions_;  // classic, perceptual
+  QAction* best_palette_action_ = nullptr;
+  // The progress of a slow operation: timed from its first report, shown after the delay in an
+  // application-modal dialog, so that no other operation can start meanwhile.
+  QElapsedTimer progress_clock_;
+  QProgressDialog* progress_ = nullptr;
+  int progress_delay_ms_ = 300;
   QLabel* status_ = nullptr;
   PictureDisplay* source_image_ = nullptr;
   PictureDisplay* preview_image_ = nullptr;

@@ -11,6 +11,8 @@
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
+#include "convert/best_palette.h"
+#include "convert/best_settings.h"
 #include "convert/boot_disc.h"
 #include "convert/file_identity.h"
 #include "convert/file_writer.h"
@@ -26,9 +28,11 @@
 namespace zarbex {
 namespace {
 
-// Output that never reached its reader (a full disk, a closed descriptor) is a failure.
-bool Flushed(std::ostream& out, std::ostream& err) {
+// Output that never reached its reader (a full disk, a closed descriptor) is a failure. The
+// reason is taken from the first write that failed, which for a long text is not the flush.
+bool Printed(std::ostream& out, const std::string& text, std::ostream& err) {
   errno = 0;
+  out << text;
   out.flush();
   if (out) return true;
   const int error_number = errno;
@@ -61,22 +65,9 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
 
 struct Converted {
   std::unique_ptr<RasterImage> remapped;
-  ConversionSettings settings;  // with the palette --auto-palette chose for this picture
-  double score = 0;             // worked out when --score asks for it
+  ConversionSettings settings;  // with the palette --auto-palette or --best chose for it
+  double score = 0;             // worked out when --score or --best asks for it
 };
-
-// How far the result is from the picture as the settings place and adjust it on the display.
-double ScoreOf(const SourcePicture& picture, const ConversionSettings& settings,
-               const RasterImage& result) {
-  if (settings.geometry.neutral() && settings.adjustments.neutral()) {
-    // A picture reduced while read stands for the whole one: the score averages it over cells
-    // far larger than its pixels.
-    return QualityScore(*picture.image, result);
-  }
-  const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
-  const auto meant = PlacedPicture(picture, settings, display.width, display.height);
-  return meant ? QualityScore(*meant, result) : std::nan("");
-}
 
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
@@ -101,18 +92,47 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     }
   }
   // The automatic palette counts the source view, as the window's button does.
-  ScaledPicture scaled = ScalePicture(picture, settings, options.auto_palette != 0);
+  const bool counts_view = options.auto_palette == 1 || options.auto_palette == 2;
+  ScaledPicture scaled = ScalePicture(picture, settings, counts_view);
   AdjustPicture(scaled, picture, settings);
-  if (options.auto_palette != 0 && scaled.view) {
+  if (counts_view && scaled.view) {
     AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
   }
-  auto remapped =
-      scaled.working ? RemapWorking(*scaled.working, scaled.working_area, settings) : nullptr;
+  // Made once, for everything that scores this picture.
+  std::optional<QualityReference> reference;
+  const DitherMethodEntry* method = FindDitherMethod(settings.method);
+  const bool optimising = method != nullptr && method->kind == MethodKind::kOptimise;
+  if (options.best || options.auto_palette == kBestAutoPalette || options.print_score ||
+      optimising) {
+    reference = ScoreReference(picture, settings);
+  }
+  const bool searching = options.best || options.auto_palette == kBestAutoPalette;
+  if (searching && !reference) {
+    err << "zarbex-convert: Unable to perform image operations in ScoreReference().\n";
+    return std::nullopt;
+  }
+  std::unique_ptr<RasterImage> remapped;
+  double score = std::nan("");  // when the reference could not be made
+  if (scaled.working && options.best) {
+    BestSettings best =
+        FindBestSettings(*scaled.working, scaled.working_area, *reference, settings);
+    settings = best.settings;
+    remapped = std::move(best.screen);
+    score = best.score;
+  } else if (scaled.working) {
+    if (options.auto_palette == kBestAutoPalette) {
+      const BestPalette best =
+          FindBestPalette(*scaled.working, scaled.working_area, *reference, settings);
+      if (best.found) UsePalette(settings, best.colours);
+    }
+    remapped = RemapWorking(*scaled.working, scaled.working_area, settings, {},
+                            reference ? &*reference : nullptr);
+    if (remapped && reference) score = reference->ScoreOf(*remapped);
+  }
   if (!remapped || !errors.empty()) {
     errors.PrintTo(err);
     return std::nullopt;
   }
-  const double score = options.print_score ? ScoreOf(picture, settings, *remapped) : 0;
   return Converted{std::move(remapped), settings, score};
 }
 
@@ -121,9 +141,24 @@ std::string PaletteLine(const ConversionSettings& settings) {
   return PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) + '\n';
 }
 
-// What --print-palette and --score ask to be told of a picture.
+// What --best chose, on one line.
+std::string BestLine(const Converted& converted) {
+  const ConversionSettings& settings = converted.settings;
+  const PaletteTable::Row& row = settings.palette_row();
+  char score[32];
+  std::snprintf(score, sizeof score, "%.3f", converted.score);
+  return std::string("best: ") + FindDitherMethod(settings.method)->name + ", " +
+         (settings.scan == ScanOrder::kSerpentine ? "serpentine" : "left to right") + ", " +
+         (settings.match == ColourMatch::kPerceptual ? "perceptual" : "classic") +
+         ", palette " +
+         PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) +
+         ", score " + score + "\n";
+}
+
+// What --best, --print-palette and --score ask to be told of a picture.
 std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
-  std::string lines = options.print_palette ? PaletteLine(converted.settings) : "";
+  std::string lines = options.best ? BestLine(converted) : "";
+  if (options.print_palette) lines += PaletteLine(converted.settings);
   if (options.print_score) {
     char score[32];
     std::snprintf(score, sizeof score, "score: %.3f\n", converted.score);
@@ -159,8 +194,7 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
     errors.PrintTo(err);
     return 1;
   }
-  out << reports;
-  if (!Flushed(out, err)) return 1;
+  if (!Printed(out, reports, err)) return 1;
   return 0;
 }
 
@@ -174,12 +208,10 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   const ConvertOptions& options = parsed.options;
   if (options.help) {
-    out << ConvertUsage();
-    return Flushed(out, err) ? 0 : 1;
+    return Printed(out, ConvertUsage(), err) ? 0 : 1;
   }
   if (options.version) {
-    out << "zarbex-convert " << ZARBEX_VERSION << '\n';
-    return Flushed(out, err) ? 0 : 1;
+    return Printed(out, std::string("zarbex-convert ") + ZARBEX_VERSION + '\n', err) ? 0 : 1;
   }
   // Before anything is read or written: a run must never replace its own input, nor write one
   // file twice.
@@ -224,8 +256,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
       return 1;
     }
   }
-  out << ReportLines(*converted, options);
-  if (!Flushed(out, err)) return 1;
+  if (!Printed(out, ReportLines(*converted, options), err)) return 1;
   return 0;
 }
 

@@ -271,13 +271,28 @@ const std::vector<OptionSpec>& OptionTable() {
          }
          return "";
        }},
-      {"--auto-palette", "M", "choose the palette from the picture, method 1 or 2",
+      {"--auto-palette", "M",
+       "choose the palette from the picture, method 1 or 2; or best: every palette of the "
+       "mode's size drawn from the eight colours is tried with the method and the one whose "
+       "result scores best is kept",
        [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value == "best") {
+           o.auto_palette = kBestAutoPalette;
+           return "";
+         }
          const auto number = ParseNumber(value);
          if (!number || (*number != 1 && *number != 2)) {
-           return "--auto-palette must be 1 or 2, not '" + value + "'";
+           return "--auto-palette must be 1, 2 or best, not '" + value + "'";
          }
          o.auto_palette = *number;
+         return "";
+       }},
+      {"--best", nullptr,
+       "choose the method, scan order, colour matching and palette whose result scores best "
+       "for the mode, print them on one line and convert with them; the strength is 100 "
+       "unless --strength is given. Takes some seconds a picture",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.best = true;
          return "";
        }},
       {"--max-pixels", "N",
@@ -441,11 +456,28 @@ std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::st
   return "";
 }
 
+// --best makes the choices that these options would make.
+std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>& given) {
+  if (!options.best) return "";
+  static const std::string_view kChosen[] = {"--dither", "--serpentine", "--colour-match",
+                                             "--palette", "--auto-palette"};
+  for (const std::string_view name : kChosen) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      return "--best chooses what " + std::string(name) + " would: they cannot be used together";
+    }
+  }
+  if (std::find(given.begin(), given.end(), "--strength") == given.end()) {
+    options.settings.strength = 100;
+  }
+  return "";
+}
+
 // Checks what no single option can: how the files and options go together. Puts a given
 // palette into the mode's row. An error text when they do not go together.
 std::string Complete(ConvertOptions& options, const std::vector<std::string>& files,
                      const std::vector<std::string>& given) {
   if (options.from_screen) return CompleteFromScreen(options, files, given);
+  if (std::string error = CompleteBest(options, given); !error.empty()) return error;
   if (options.display) return "--display needs --from-screen";
   if (options.slideshow || (!options.disc_path.empty() && files.size() > 2)) {
     return CompleteSlideshow(options, files);

@@ -11,6 +11,9 @@
 
 namespace zarbex {
 
+// --auto-palette best: the palette whose result scores best.
+inline constexpr int kBestAutoPalette = 3;
+
 struct ConvertOptions {
   // The pictures, in order: one, or several for a slideshow disc. With --from-screen, the dump.
   std::vector<std::string> inputs;
@@ -20,7 +23,8 @@ struct ConvertOptions {
   // What decides the result. A palette given with --palette is already in the mode's row.
   ConversionSettings settings;
   std::optional<std::vector<Colour>> palette;  // as given, in slot order
-  int auto_palette = 0;                        // 0 for none, else method 1 or 2
+  int auto_palette = 0;  // 0 for none, method 1 or 2, or kBestAutoPalette
+  bool best = false;     // choose method, scan, matching and palette by the score
   PictureLimits limits;                        // how large a picture may be loaded
   bool print_palette = false;
   bool print_score = false;

@@ -30,12 +30,14 @@ enum DitherMethod : int {
   kDitherBayer4 = 33,
   kDitherBayer8 = 34,
   kDitherBlueNoise = 35,
+  kDitherOptimised = 48,
 };
 
 enum class MethodKind {
   kNearest,    // each pixel to its nearest palette colour, nothing passed on
   kDiffusion,  // the error of each pixel spread to pixels not yet done
   kOrdered,    // a threshold from a map added to each pixel before the nearest colour is taken
+  kOptimise,   // the best of a few diffusions, then searched for the screen that looks nearest
 };
 
 // One neighbour of the pixel in hand, dx to the right and dy rows down, in scan order: on a row
@@ -106,9 +108,12 @@ constexpr DitherMethodEntry Ordered(const char* label, const char* name, int cod
                                     ThresholdMap map) {
   return {label, name, code, MethodKind::kOrdered, {}, map};
 }
+constexpr DitherMethodEntry Optimise(const char* label, const char* name, int code) {
+  return {label, name, code, MethodKind::kOptimise, {}, {}};
+}
 
 // The listed methods, in list order: the original four first.
-inline constexpr std::array<DitherMethodEntry, 14> MethodTable = {{
+inline constexpr std::array<DitherMethodEntry, 15> MethodTable = {{
     Nearest("None", "none", kDitherNone),
     Diffusion("Simple", "simple", kDitherSimple, kSimpleKernel),
     Diffusion("Floyd-Steinberg", "floyd-steinberg", kDitherFloydSteinberg,
@@ -127,6 +132,7 @@ inline constexpr std::array<DitherMethodEntry, 14> MethodTable = {{
     Ordered("Bayer 4x4", "bayer-4", kDitherBayer4, kBayer4Map),
     Ordered("Bayer 8x8", "bayer-8", kDitherBayer8, kBayer8Map),
     Ordered("Blue noise", "blue-noise", kDitherBlueNoise, kBlueNoiseMap),
+    Optimise("Optimised (slow)", "optimised", kDitherOptimised),
 }};
 
 // The listed method with that code, or none.

@@ -130,6 +130,20 @@ std::unique_ptr<RasterImage> PlacedAny(const Picture& picture, const ConversionS
   return OnGrid(std::move(part), width, height, area, settings.border_colour());
 }
 
+template <typename Picture>
+std::optional<QualityReference> ReferenceOf(const Picture& picture,
+                                            const ConversionSettings& settings) {
+  if (settings.geometry.neutral() && settings.adjustments.neutral()) {
+    // A picture reduced while read stands for the whole one: the score averages it over cells
+    // far larger than its pixels.
+    return QualityReference(KeptOf(picture));
+  }
+  const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
+  const auto meant = PlacedAny(picture, settings, display.width, display.height);
+  if (!meant) return std::nullopt;
+  return QualityReference(*meant);
+}
+
 }  // namespace
 
 KeepSize SmoothKeep(PictureSize picture, const ConversionSettings& settings) {
@@ -235,26 +249,46 @@ void AutoPaletteOfView(const RasterImage& view, const PixelRect& area, int metho
   }
 }
 
+std::optional<QualityReference> ScoreReference(const SourcePicture& picture,
+                                               const ConversionSettings& settings) {
+  if (!picture.image) return std::nullopt;
+  return ReferenceOf(picture, settings);
+}
+
+std::optional<QualityReference> ScoreReference(const RasterImage& picture,
+                                               const ConversionSettings& settings) {
+  return ReferenceOf(picture, settings);
+}
+
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
-                                          const ConversionSettings& settings) {
-  if (CoversImage(working, area)) return RemapWorking(working, settings);
-  const auto picture = CopyArea(working, area);
-  if (!picture) {
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress,
+                                          const QualityReference* reference) {
+  if (CoversImage(working, area)) return RemapWorking(working, settings, progress, reference);
+  // The border in the colour its slot has now; the remap leaves it as it is.
+  const auto grid = CloneImage(working);
+  if (!grid) {
     ReportError("Unable to perform image operations in RemapImage().");
     return nullptr;
   }
-  auto remapped = RemapWorking(*picture, settings);
-  if (!remapped) return nullptr;
-  auto result = OnGrid(std::move(remapped), working.width(), working.height(), area,
-                       settings.border_colour());
-  if (!result) ReportError("Unable to perform image operations in RemapImage().");
-  return result;
+  FillOutside(*grid, area, settings.border_colour());
+  RemapOptions options = settings.remap_options();
+  options.progress = progress;
+  options.reference = reference;
+  options.area = area;
+  return RemapImage(*grid, settings.mode, settings.method, settings.strength, settings.palette,
+                    options);
 }
 
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
-                                          const ConversionSettings& settings) {
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress,
+                                          const QualityReference* reference) {
+  RemapOptions options = settings.remap_options();
+  options.progress = progress;
+  options.reference = reference;
   return RemapImage(working, settings.mode, settings.method, settings.strength,
-                    settings.palette, settings.remap_options());
+                    settings.palette, options);
 }
 
 std::unique_ptr<RasterImage> PreviewOf(const RasterImage& remapped,

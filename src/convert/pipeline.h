@@ -3,10 +3,13 @@
 // from the first stage it touches. The window's state and the command line both run these.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "convert/conversion_settings.h"
+#include "convert/quality_score.h"
 #include "imaging/image_rect.h"
 #include "imaging/picture_adjustments.h"
 #include "imaging/picture_file.h"
@@ -105,15 +108,28 @@ std::unique_ptr<RasterImage> PlacedPicture(const RasterImage& picture,
 void AutoPaletteOfView(const RasterImage& view, const PixelRect& area, int method,
                        ConversionSettings& settings);
 
+// What every score of a conversion is measured against: the picture as seen, placed and
+// adjusted as the settings say (PlacedPicture over the display). None when it cannot be made.
+std::optional<QualityReference> ScoreReference(const SourcePicture& picture,
+                                               const ConversionSettings& settings);
+std::optional<QualityReference> ScoreReference(const RasterImage& picture,
+                                               const ConversionSettings& settings);
+
 // The remap stage: the picture area of the working copy reduced with the settings' mode,
 // method, strength and palette, the rest filled with the border slot's colour. Only the area
 // is remapped, so no error spreads into or out of the border. None after a failure, which has
-// been reported.
+// been reported. The optimising method follows the progress (false stops it, keeping the
+// nearest screen so far), chooses its start by the reference (none: the working copy as seen)
+// and refines towards the whole working copy, border included, changing only the area.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
-                                          const ConversionSettings& settings);
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress = {},
+                                          const QualityReference* reference = nullptr);
 // The whole working copy, as without any geometry.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
-                                          const ConversionSettings& settings);
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress = {},
+                                          const QualityReference* reference = nullptr);
 
 // The preview stage: the remapped image at 320 x 256, scaled the mode's way; none when it
 // cannot be made.

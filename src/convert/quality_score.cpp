@@ -20,9 +20,14 @@ std::vector<OkLab> SeenInOkLab(const RasterImage& image) {
 QualityReference::QualityReference(const RasterImage& picture) : seen_(SeenInOkLab(picture)) {}
 
 double QualityReference::ScoreOf(const RasterImage& result) const {
-  const std::vector<OkLab> seen = SeenInOkLab(result);
+  // The planes are kept between scores, each thread its own: the searches score thousands.
+  thread_local DisplayCells cells, seen;
+  ToDisplayCells(result, cells);
+  Perceive(cells, seen);
   double sum = 0;
-  for (int c = 0; c < kCellCount; ++c) sum += std::sqrt(SquaredDistance(seen[c], seen_[c]));
+  for (int c = 0; c < kCellCount; ++c) {
+    sum += std::sqrt(SquaredDistance(ToOkLab(seen.at(c)), seen_[c]));
+  }
   return 100.0 * sum / kCellCount;
 }
 

@@ -1,10 +1,15 @@
 // RefineScreen: a direct search over the screen's pixels, steered by the viewing model.
 //
 // What is lowered is what the quality score measures: the screen and the picture as seen,
-// compared in OKLab. OKLab bends, so around the picture as seen each cell's distance is taken
-// as the quadratic e.M.e, with M = J'J from OKLab's slope J there and e the difference of the
-// two as seen, in linear light. Because seeing is a blur, linear in the screen's light, the
-// change of the whole error when one pixel's light moves by d is exactly 2 d.g + d.A.d: g is
+// compared in OKLab. OKLab bends, so each cell's distance is taken as the quadratic e.M.e,
+// with e the difference of the two as seen, in linear light, and M = w J'J from OKLab's slope
+// J at the starting screen as seen. Taken at the picture instead, the slope misjudges cells
+// the screen cannot come near (a saturated colour in a mode of two colours), and the search
+// goes the wrong way there; the eye compares at what it is shown. The score sums distances,
+// not their squares, so each cell's weight w is one over its starting distance (one step of
+// iteratively reweighted least squares). Because seeing is a blur, linear in the screen's
+// light, the change of the whole error when one pixel's light moves by d is exactly
+// 2 d.g + d.A.d: g is
 // the error carried back through the blur to that pixel and A a fixed matrix of the pixel. A
 // change is tried in a few operations, and only a change that is kept costs an update of g
 // around it. This is direct binary search carried over to colour, with a metric that weighs an
@@ -23,12 +28,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "convert/colour_distance.h"
 #include "convert/screen_mode.h"
+#include "convert/share_out.h"
 #include "convert/viewing_model.h"
 
 namespace zarbex {
@@ -48,6 +52,11 @@ constexpr float kMinGain = 1e-6f;
 // OKLab's slope grows without bound towards black; below the cone response of about code
 // value 10 the metric stops growing, as the eye's does in a lit room.
 constexpr float kConeFloor = 0.003f;
+// The weight of a cell is kTypicalDistance over its distance at the start, which keeps the
+// quadratic at about the scale kMinGain was set for; cells nearer than kWeightFloor (a fiftieth
+// of black to white, about what shows) weigh no more than at it.
+constexpr float kTypicalDistance = 0.1f;
+constexpr float kWeightFloor = 0.02f;
 
 using Vec3 = std::array<float, 3>;
 
@@ -65,6 +74,7 @@ struct Metric {
   float Quadratic(const Vec3& v) const { return Dot(v, Times(v)); }
   // 1.M.1: the metric of a change of light that is the same in every channel.
   float OfGrey() const { return xx + yy + zz + 2 * (xy + xz + yz); }
+  void Scale(float k) { xx *= k, xy *= k, xz *= k, yy *= k, yz *= k, zz *= k; }
   void Add(const Metric& m, float k) {
     xx += k * m.xx, xy += k * m.xy, xz += k * m.xz, yy += k * m.yy, yz += k * m.yz,
         zz += k * m.zz;
@@ -72,31 +82,12 @@ struct Metric {
 };
 
 // d.M.d for M = J'J: the squared OKLab distance of a small change d of linear light.
-Metric MetricAt(const LinearRgb& colour) {
-  const std::array<OkLab, 3> j = OkLabSlopes(colour, kConeFloor);
+// M = J'J for OKLab's slopes j[k] along linear red, green and blue.
+Metric MetricOf(const std::array<OkLab, 3>& j) {
   const auto dot = [&](int a, int b) {
     return j[a].l * j[b].l + j[a].a * j[b].a + j[a].b * j[b].b;
   };
   return {dot(0, 0), dot(0, 1), dot(0, 2), dot(1, 1), dot(1, 2), dot(2, 2)};
-}
-
-// Runs task(i) for every i below count, each on exactly one of up to `threads` threads.
-template <typename Task>
-void ShareOut(int count, int threads, const Task& task) {
-  const int used = std::max(1, std::min(threads, count));
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < used; ++t) {
-    const auto share = [&task, t, used, count] {
-      for (int i = t; i < count; i += used) task(i);
-    };
-    try {
-      helpers.emplace_back(share);
-    } catch (const std::system_error&) {
-      share();  // no thread to be had: this one does that share too
-    }
-  }
-  for (int i = 0; i < count; i += used) task(i);
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Where a pixel of the mode falls among the cells: mode 0's pixels are half a cell, the
@@ -158,8 +149,9 @@ struct Reach {
 class Refiner {
  public:
   Refiner(const RasterImage& target, const RasterImage& screen, std::span<const Colour> slots,
-          int threads)
+          const PixelRect& area, int threads)
       : width_(screen.width()),
+        area_(area),
         threads_(threads),
         footprint_(width_),
         blur_(footprint_),
@@ -186,12 +178,10 @@ class Refiner {
     }
     for (int c = 0; c < kCellCount; ++c) {
       const int cx = c % kCellsAcross, cy = c / kCellsAcross;
-      metric_[c] = MetricAt(target_seen_.at(c));
       target_lab_[c] = ToOkLab(target_seen_.at(c));
       colour_normaliser_[c] = colour_blur_.across_normaliser[cx] * colour_blur_.down_normaliser[cy];
       light_normaliser_[c] = light_blur_.across_normaliser[cx] * light_blur_.down_normaliser[cy];
     }
-    ShareOut(kCellsDown, threads_, [this](int y) { PixelMetricsOfRow(y); });
     EstimateOverlaps();
   }
 
@@ -216,6 +206,7 @@ class Refiner {
     std::array<std::vector<float>, 3> colour_part;
     for (auto& plane : colour_part) plane.assign(kCellCount, 0.0f);
     std::vector<float> light_part(kCellCount);
+    if (!measured_) MeasureAtStart(seen);
     for (int c = 0; c < kCellCount; ++c) {
       const Vec3 e = {seen.r[c] - target_seen_.r[c], seen.g[c] - target_seen_.g[c],
                       seen.b[c] - target_seen_.b[c]};
@@ -230,6 +221,19 @@ class Refiner {
         error_[c][k] = blurred[c] + kLuminance[k] * light_blurred[c];
       }
     }
+  }
+
+  // Each cell's metric, at the screen as seen at the start and weighted by one over its
+  // distance there; then every pixel's A.
+  void MeasureAtStart(const DisplayCells& seen) {
+    for (int c = 0; c < kCellCount; ++c) {
+      const LinearRgb here = seen.at(c);
+      const float distance = std::sqrt(SquaredDistance(ToOkLab(here), target_lab_[c]));
+      metric_[c] = MetricOf(OkLabSlopes(here, kConeFloor));
+      metric_[c].Scale(kTypicalDistance / std::max(distance, kWeightFloor));
+    }
+    ShareOut(kCellsDown, threads_, [this](int y) { PixelMetricsOfRow(y); });
+    measured_ = true;
   }
 
   // The quadratic the search lowers is the score's distance only near the picture; where the
@@ -251,8 +255,9 @@ class Refiner {
   // changes kept.
   long SearchBand(int band, bool every_pixel) {
     long changes = 0;
-    for (int y = band * kBandRows; y < (band + 1) * kBandRows; ++y) {
-      for (int x = 0; x < width_; ++x) {
+    const int y_to = std::min((band + 1) * kBandRows, area_.y + area_.height);
+    for (int y = std::max(band * kBandRows, area_.y); y < y_to; ++y) {
+      for (int x = area_.x; x < area_.x + area_.width; ++x) {
         std::uint8_t& dirty = dirty_[Index(x, y)];
         if (!dirty && !every_pixel) continue;
         dirty = 0;
@@ -270,6 +275,9 @@ class Refiner {
 
  private:
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }
+  bool InArea(int x, int y) const {
+    return x >= area_.x && x < area_.x + area_.width && y >= area_.y && y < area_.y + area_.height;
+  }
 
   // How the pixel at (x, y) reaches the cell (cx, cy), which must lie within its blur.
   Reach ReachOf(int x, int y, int cx, int cy) const {
@@ -417,10 +425,10 @@ class Refiner {
     float swap_apart = 0;
     for (int dy = -1; dy <= 1; ++dy) {
       const int ny = y + dy;
-      if (ny < band * kBandRows || ny >= (band + 1) * kBandRows) continue;
+      if (ny < band * kBandRows || ny >= (band + 1) * kBandRows || !InArea(x, ny)) continue;
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = x + dx;
-        if ((dx == 0 && dy == 0) || nx < 0 || nx >= width_) continue;
+        if ((dx == 0 && dy == 0) || !InArea(nx, ny)) continue;
         const Vec3& theirs = light_[slot_[Index(nx, ny)]];
         if (theirs == mine) continue;
         const Vec3 d = {theirs[0] - mine[0], theirs[1] - mine[1], theirs[2] - mine[2]};
@@ -549,6 +557,7 @@ class Refiner {
   static constexpr int kPaddedCols = kFarCols + 2 * EyeBlur::kMaxRadius;
 
   int width_;
+  PixelRect area_;  // the pixels that may change
   int threads_;
   Footprint footprint_;
   PixelBlur blur_;
@@ -559,7 +568,8 @@ class Refiner {
   std::vector<std::uint8_t> dirty_;
   DisplayCells target_seen_;
   std::vector<OkLab> target_lab_;
-  std::vector<Metric> metric_;        // a cell's metric, at the picture as seen
+  std::vector<Metric> metric_;        // a cell's weighted metric, at the start as seen
+  bool measured_ = false;             // metric_ and pixel_metric_ are made
   std::vector<Metric> pixel_metric_;  // a pixel's A
   std::vector<Vec3> light_;           // the slots' linear light
   std::vector<std::uint8_t> slot_;    // each pixel's slot
@@ -575,7 +585,7 @@ class Refiner {
 
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
-                           const RefineProgress& progress) {
+                           const RefineProgress& progress, const PixelRect& area) {
   RefineOutcome outcome;
   const ScreenMode* screen_mode = FindScreenMode(mode);
   if (screen_mode == nullptr || screen.width() != screen_mode->width ||
@@ -583,11 +593,15 @@ RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
       static_cast<int>(slots.size()) > PaletteTable::kSlots) {
     return outcome;
   }
+  const PixelRect whole{0, 0, screen.width(), screen.height()};
+  const PixelRect free = area.width > 0 && area.height > 0 ? area : whole;
+  if (free.x < 0 || free.y < 0 || free.x + free.width > whole.width ||
+      free.y + free.height > whole.height) {
+    return outcome;
+  }
   outcome.refined = true;
-  const int threads = progress.threads > 0
-                          ? progress.threads
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  Refiner refiner(target, screen, slots, threads);
+  const int threads = ThreadsToUse(progress.threads);
+  Refiner refiner(target, screen, slots, free, threads);
   double reported = 0;
   // Passes visit the pixels near the last changes; once none helps there, one pass over every
   // pixel confirms that none helps anywhere.

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "imaging/colour.h"
+#include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
@@ -31,9 +32,10 @@ struct RefineOutcome {
 // is not is first given its nearest slot). What comes back is, of the screens the search stood
 // at between passes (the given one first), the nearest by the quality score's measure, so it is
 // never farther than the start. Deterministic: the same arguments give the same screen,
-// whatever the threads and their timing.
+// whatever the threads and their timing. Only the pixels inside the area change (empty: all of
+// them); those outside still count as seen.
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
-                           const RefineProgress& progress = {});
+                           const RefineProgress& progress = {}, const PixelRect& area = {});
 
 }  // namespace zarbex

@@ -21,6 +21,13 @@ void RemapGeneral(RasterImage& image, std::span<const Colour> slots,
 bool RemapFast(RasterImage& image, std::span<const Colour> slots, const DitherMethodEntry& method,
                int strength, const RemapOptions& options);
 
+// Any row of the table, the optimising one too, in place, with no checks: the slots are the
+// mode's first n palette Colours and the image any size (only a screen at the mode's grid is
+// refined), the options' area inside it. Touches nothing but the image, so remaps of different
+// images may run at once. False when there was no room to work: the image is then unfinished.
+bool RemapWithSlots(RasterImage& image, int mode, std::span<const Colour> slots,
+                    const DitherMethodEntry& method, int strength, const RemapOptions& options);
+
 // The error term of a channel difference d at a strength: d times the single-precision factor
 // strength / 100, exact in double precision, rounded to nearest with ties to even.
 int ErrorTerm(int d, float factor);

@@ -285,6 +285,7 @@ void Run(RasterImage& image, const Model& model, const DitherMethodEntry& method
     case MethodKind::kNearest: MapToNearest(image, model); break;
     case MethodKind::kDiffusion: Diffuse(image, model, method.kernel, scan); break;
     case MethodKind::kOrdered: Order(image, model, method.map, strength); break;
+    case MethodKind::kOptimise: break;  // RemapImage runs it, through the diffusions above
   }
 }
 

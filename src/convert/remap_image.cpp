@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/dither_kernels.h"
+#include "convert/optimised_remap.h"
 #include "convert/remap_engine.h"
 #include "convert/report_error.h"
 #include "imaging/drawing.h"
@@ -14,6 +15,28 @@ namespace zarbex {
 
 int ErrorTerm(int d, float factor) {
   return static_cast<int>(std::nearbyint(static_cast<double>(d) * factor));
+}
+
+bool RemapWithSlots(RasterImage& image, int mode, std::span<const Colour> slots,
+                    const DitherMethodEntry& method, int strength, const RemapOptions& options) {
+  if (method.kind == MethodKind::kOptimise) {
+    return RemapOptimised(image, mode, slots, strength, options);
+  }
+  const PixelRect& area = options.area;
+  if (area.width > 0 && !(area == PixelRect{0, 0, image.width(), image.height()})) {
+    // The area on its own, so that diffusion and threshold maps start at its corner.
+    const auto part = CopyArea(image, area);
+    if (!part) return false;
+    RemapOptions whole = options;
+    whole.area = {};
+    RemapWithSlots(*part, mode, slots, method, strength, whole);
+    PasteImage(image, *part, area.x, area.y);
+    return true;
+  }
+  if (!RemapFast(image, slots, method, strength, options)) {
+    RemapGeneral(image, slots, method, strength, options);
+  }
+  return true;
 }
 
 Colour FindNearestColour(Colour colour, const PaletteTable& palette, int mode, int count,
@@ -53,8 +76,9 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
   EndDrawing();
   const std::span<const Colour> slots(palette.RowOf(mode).data(),
                                       static_cast<std::size_t>(screen_mode->colours));
-  if (!RemapFast(*working, slots, *entry, strength, options)) {
-    RemapGeneral(*working, slots, *entry, strength, options);
+  if (!RemapWithSlots(*working, mode, slots, *entry, strength, options)) {
+    ReportError("Unable to perform image operations in RemapImage().");
+    return nullptr;
   }
   return working;
 }

@@ -1,13 +1,18 @@
 // Reduction of an image to a mode's palette, by any method of the method table.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "convert/colour_distance.h"
 #include "convert/screen_mode.h"
+#include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
+
+class QualityReference;
 
 enum class ScanOrder {
   kLeftToRight,  // every row from the left
@@ -16,10 +21,25 @@ enum class ScanOrder {
 
 // How a remap chooses and passes on, beyond the method and its strength.
 struct RemapOptions {
+  // The area and the optimising method's hooks are seldom given: {scan, distance} leaves them
+  // empty.
+  RemapOptions(ScanOrder scan_order = ScanOrder::kLeftToRight, ColourDistance match = {})
+      : scan(scan_order), distance(match) {}
+
   ScanOrder scan = ScanOrder::kLeftToRight;
   // Classic compares and spreads the error in 8-bit sRGB; perceptual chooses by OKLab distance
   // and spreads the error in linear light.
   ColourDistance distance;
+  // For the optimising method, which takes seconds: called on the calling thread with the
+  // fraction done, never going back; false stops it, keeping the nearest screen reached so far.
+  std::function<bool(double fraction)> progress;
+  // The picture as seen, by which the optimising method chooses the diffusion it starts from;
+  // none: the source as seen. Must outlive the call.
+  const QualityReference* reference = nullptr;
+  // The part of the image that is the picture; empty for the whole image. Only it is remapped,
+  // so no error crosses its edge; the rest is border, already a slot's Colour, and stays as it
+  // is (the optimising method still sees it, as the eye does).
+  PixelRect area;
 };
 
 // The Colour of the nearest of slots 0..count-1 of the mode's row; the lowest slot wins ties,

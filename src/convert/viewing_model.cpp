@@ -98,10 +98,15 @@ const EyeBlur& ColourBlur() {
 }
 
 DisplayCells ToDisplayCells(const RasterImage& image) {
+  DisplayCells cells;
+  ToDisplayCells(image, cells);
+  return cells;
+}
+
+void ToDisplayCells(const RasterImage& image, DisplayCells& cells) {
   const std::vector<Share> across = SharesOf(image.width(), kCellsAcross);
   const std::vector<Share> down = SharesOf(image.height(), kCellsDown);
-  DisplayCells cells{std::vector<float>(kCellCount), std::vector<float>(kCellCount),
-                     std::vector<float>(kCellCount)};
+  for (std::vector<float>* plane : {&cells.r, &cells.g, &cells.b}) plane->assign(kCellCount, 0.0f);
   const std::array<float*, 3> out = cells.planes();
   const std::array<float, 256>& linear = LinearTable();
   std::vector<float> line(3 * kCellsAcross);
@@ -124,11 +129,12 @@ DisplayCells ToDisplayCells(const RasterImage& image) {
       }
     }
   }
-  return cells;
 }
 
 void BlurPlane(const float* in, float* out, const EyeBlur& blur, bool normalised) {
-  std::vector<float> rows(kCellCount);
+  // Kept between calls, as in the searches' Perceive; every cell is written before it is read.
+  thread_local std::vector<float> rows;
+  rows.resize(kCellCount);
   for (int y = 0; y < kCellsDown; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kCellsAcross;
     BlurLine(in + at, rows.data() + at, kCellsAcross, blur,
@@ -159,16 +165,23 @@ void BlurPlane(const float* in, float* out, const EyeBlur& blur, bool normalised
 }
 
 DisplayCells Perceive(const DisplayCells& cells) {
+  DisplayCells seen;
+  Perceive(cells, seen);
+  return seen;
+}
+
+void Perceive(const DisplayCells& cells, DisplayCells& seen) {
   // Luminance, and each channel's difference from it: lightness and colour, blurred apart.
-  std::vector<float> luminance(kCellCount), red_diff(kCellCount), blue_diff(kCellCount);
+  // Kept between calls, as BlurPlane's rows are.
+  thread_local std::vector<float> luminance, red_diff, blue_diff;
+  for (std::vector<float>* plane : {&luminance, &red_diff, &blue_diff}) plane->resize(kCellCount);
   for (int c = 0; c < kCellCount; ++c) {
     luminance[c] = kLuminance[0] * cells.r[c] + kLuminance[1] * cells.g[c] +
                    kLuminance[2] * cells.b[c];
     red_diff[c] = cells.r[c] - luminance[c];
     blue_diff[c] = cells.b[c] - luminance[c];
   }
-  DisplayCells seen{std::vector<float>(kCellCount), std::vector<float>(kCellCount),
-                    std::vector<float>(kCellCount)};
+  for (std::vector<float>* plane : {&seen.r, &seen.g, &seen.b}) plane->resize(kCellCount);
   BlurPlane(luminance.data(), seen.g.data(), LightnessBlur(), true);
   BlurPlane(red_diff.data(), seen.r.data(), ColourBlur(), true);
   BlurPlane(blue_diff.data(), seen.b.data(), ColourBlur(), true);
@@ -180,7 +193,6 @@ DisplayCells Perceive(const DisplayCells& cells) {
     seen.g[c] = y + dg;
     seen.b[c] = y + db;
   }
-  return seen;
 }
 
 }  // namespace zarbex

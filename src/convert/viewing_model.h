@@ -54,6 +54,11 @@ DisplayCells ToDisplayCells(const RasterImage& image);
 // The cells as the eye sees them.
 DisplayCells Perceive(const DisplayCells& cells);
 
+// The same two into planes kept by the caller, for the searches that score thousands of screens:
+// fresh planes each time cost more in the system's page faults than the work itself.
+void ToDisplayCells(const RasterImage& image, DisplayCells& cells);
+void Perceive(const DisplayCells& cells, DisplayCells& seen);
+
 // One plane blurred along both axes. Normalised, a cell near an edge takes the mean of the
 // cells the blur reaches inside the area (what Perceive does); otherwise the cells outside
 // count as zero (the adjoint that gradients of a normalised blur need, after dividing by the

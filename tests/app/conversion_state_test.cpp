@@ -8,6 +8,7 @@
 
 #include "convert/auto_palette.h"
 #include "convert/boot_disc.h"
+#include "convert/dither_kernels.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
 #include "convert/screen_decoder.h"
@@ -39,9 +40,16 @@ class RecordingView : public ConversionView {
     calls.push_back("strength");
     return strength;
   }
+  bool ShowProgress(double fraction) override {
+    progress.push_back(fraction);
+    return stop_after <= 0 || static_cast<int>(progress.size()) < stop_after;
+  }
+  void EndProgress() override { calls.push_back("end progress"); }
   std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
   int strength = 50;
+  std::vector<double> progress;
+  int stop_after = 0;  // the report that answers stop; 0 for none
   std::vector<std::string> calls;
   std::unique_ptr<RasterImage> shown_preview;
   PaletteTable::Row swatch_row{};
@@ -321,6 +329,8 @@ TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
   EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
   state.RunAutoPalette(AutoPaletteChoice::kFirstMethod);
   EXPECT_TRUE(view_.Take().empty());
+  state.RunBestPalette();
+  EXPECT_TRUE(view_.Take().empty());
   bool asked = false;
   state.SaveScreen([&] {
     asked = true;
@@ -397,6 +407,64 @@ TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
       EXPECT_EQ(state.palette().RowOf(1), expected.RowOf(1)) << smooth;
       EXPECT_EQ(view_.swatch_row, expected.RowOf(1));
     }
+  }
+}
+
+// Red and cyan stripes at mode 1's grid, raw: every palette holding both is exact, and the
+// first of them is chosen.
+TEST_F(ConversionStateTest, BestPaletteShowsProgressAndAStopKeepsThePalette) {
+  auto stripes = CreateBlankImage(320, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 320; ++x) stripes->row(y)[x] = FixedColours[(x / 5) % 2 ? 6 : 1];
+  }
+  const std::string path = WritePicture("stripes.png", *stripes);
+  const PaletteTable::Row defaults = DefaultPaletteTable().RowOf(1);
+  const PaletteTable::Row best = {FixedColours[0], FixedColours[1], FixedColours[2],
+                                  FixedColours[6], defaults[4],     defaults[5],
+                                  defaults[6],     defaults[7]};
+  for (const int stop_after : {0, 2}) {
+    ConversionState state(view_);
+    state.SetSmoothScaling(false);
+    state.SelectMode(1);
+    state.SelectMethod(kDitherFloydSteinberg);
+    state.OpenPicture(path);
+    view_.Take();
+    view_.progress.clear();
+    view_.stop_after = stop_after;
+    state.RunBestPalette();
+    ASSERT_FALSE(view_.progress.empty());
+    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
+    const std::vector<std::string> calls = view_.Take();
+    EXPECT_EQ(state.palette().RowOf(1), stop_after == 0 ? best : defaults) << stop_after;
+    if (stop_after == 0) {
+      ASSERT_GE(calls.size(), 3u);
+      EXPECT_EQ(calls[1], "end progress");  // before the remap
+      EXPECT_EQ(view_.swatch_row, best);
+      EXPECT_EQ(Pixels(*state.remapped()), Pixels(*stripes));
+    } else {
+      // Nothing remapped.
+      EXPECT_EQ(calls, (std::vector<std::string>{"strength", "end progress"}));
+    }
+  }
+}
+
+// The optimising method reports its progress; a stop keeps the screen it had reached, which is
+// shown and saved like any other.
+TEST_F(ConversionStateTest, AStoppedOptimisingMethodKeepsTheScreenSoFar) {
+  const std::string path = WritePicture("g.png", *Gradient(200, 150));
+  ConversionState state(view_);
+  state.OpenPicture(path);
+  view_.stop_after = 1;
+  view_.Take();
+  state.SelectMethod(kDitherOptimised);
+  EXPECT_EQ(view_.progress.size(), 1u);
+  const std::vector<std::string> calls = view_.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "end progress"), calls.end());
+  EXPECT_EQ(calls.back(), "preview 320x256");
+  ASSERT_TRUE(state.remapped());
+  const PaletteTable::Row& row = state.palette().RowOf(2);
+  for (const Colour p : Pixels(*state.remapped())) {
+    ASSERT_NE(std::find(row.begin(), row.end(), p), row.end());
   }
 }
 

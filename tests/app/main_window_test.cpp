@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -35,6 +36,7 @@
 #include "app/qt_image.h"
 #include "app/zoom_view.h"
 #include "convert/auto_palette.h"
+#include "convert/best_palette.h"
 #include "convert/dfs_reader.h"
 #include "convert/remap_image.h"
 #include "convert/report_error.h"
@@ -254,8 +256,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
-                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ", "-",
-                                "&Picture Options... ", "&About F1"}));
+                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
+                                "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -284,6 +286,52 @@ TEST_F(MainWindowTest, TheOptionsMenuSetsTheScanOrderAndTheColourMatching) {
                  window_.state().palette(),
                  {ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)});
   EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*expected));
+}
+
+// The third way to choose a palette, beside the Auto Palette button's two.
+TEST_F(MainWindowTest, BestPaletteIsGreyedWithoutAPictureAndChoosesByTheScore) {
+  EXPECT_FALSE(window_.best_palette_action()->isEnabled());
+  OpenGradient();
+  EXPECT_TRUE(window_.best_palette_action()->isEnabled());
+  QComboBox* modes = Find<QComboBox>("modeList");
+  modes->setCurrentIndex(modes->findData(1));
+  Find<QComboBox>("methodList")->setCurrentIndex(2);  // Floyd-Steinberg
+  const ConversionState& state = window_.state();
+  ConversionSettings expected = state.settings();
+  const BestPalette best =
+      FindBestPalette(*state.working(), {0, 0, 320, 256},
+                      *ScoreReference(*state.source(), expected), expected);
+  ASSERT_TRUE(best.found);
+  UsePalette(expected, best.colours);
+  const int refreshes = window_.refreshes;
+  window_.best_palette_action()->trigger();
+  EXPECT_EQ(state.palette().RowOf(1), expected.palette.RowOf(1));
+  EXPECT_EQ(window_.refreshes, refreshes + 1);
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(window_.swatch(slot)->colour(), expected.palette.Get(1, slot)) << slot;
+  }
+  EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
+}
+
+// A slow operation's progress shows, once it has run a while, in a modal dialog whose Cancel
+// asks it to stop; the dialog goes when the operation ends.
+TEST_F(MainWindowTest, ProgressShowsAfterADelayAndCancelAsksToStop) {
+  EXPECT_TRUE(window_.ShowProgress(0.1));  // at once: no dialog yet
+  EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
+  window_.EndProgress();
+  window_.set_progress_delay_ms(0);
+  EXPECT_TRUE(window_.ShowProgress(0.25));
+  auto* dialog = window_.findChild<QProgressDialog*>("progress");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(dialog->value(), dialog->maximum() / 4);
+  dialog->cancel();
+  EXPECT_FALSE(window_.ShowProgress(0.5));
+  window_.EndProgress();
+  EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
+  EXPECT_TRUE(window_.ShowProgress(0.1));  // a new operation starts afresh
+  window_.EndProgress();
 }
 
 TEST_F(MainWindowTest, KeysReachTheMenuItems) {

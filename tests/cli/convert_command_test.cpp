@@ -151,21 +151,95 @@ TEST_F(ConvertCommandTest, ScoreIsPrintedAfterThePalette) {
                             std::string(expected) + "\n");
 }
 
+// Pictures made of two colours: the best palette holds both, in any mode of fewer colours. Raw
+// scaling keeps the stripes' edges sharp, so every palette holding both is exact and the first
+// such candidate wins.
+TEST_F(ConvertCommandTest, AutoPaletteBestKeepsThePicturesColours) {
+  auto stripes = CreateBlankImage(64, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) stripes->row(y)[x] = FixedColours[(x / 8) % 2 ? 6 : 1];
+  }
+  const std::string input = (dir_ / "stripes.png").string();
+  const auto png = EncodePng(*stripes);
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  const struct {
+    const char* mode;
+    const char* method;
+    const char* palette;
+  } cases[] = {
+      {"0", "none", "red,cyan\n"},
+      {"4", "floyd-steinberg", "red,cyan\n"},
+      {"1", "floyd-steinberg", "black,red,green,cyan\n"},  // the first four holding both
+      {"5", "bayer-4", "black,red,green,cyan\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({input, (dir_ / "best.scr").string(), "--mode", c.mode, "--dither", c.method,
+                   "--auto-palette", "best", "--print-palette", "--raw-scaling"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(out_.str(), c.palette) << c.mode << " " << c.method;
+  }
+}
+
+// --best says what it chose, and the dump is what those settings make.
+TEST_F(ConvertCommandTest, BestPrintsItsChoiceAndConvertsWithIt) {
+  const std::string output = (dir_ / "best.scr").string();
+  ASSERT_EQ(Run({input_, output, "--mode", "2", "--best", "--score"}), 0) << err_.str();
+  const std::string printed = out_.str();
+  char method[32] = {}, scan[32] = {}, match[32] = {}, palette[96] = {};
+  double score = 0, again = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str(),
+                        "best: %31[^,], %31[^,], %31[^,], palette %95[^ ] score %lf\nscore: %lf",
+                        method, scan, match, palette, &score, &again),
+            6)
+      << printed;
+  EXPECT_EQ(std::string(palette), "black,red,green,yellow,blue,magenta,cyan,white,");
+  EXPECT_EQ(score, again);
+  const DitherMethodEntry* chosen = nullptr;
+  for (const DitherMethodEntry& entry : MethodTable) {
+    if (std::string(method) == entry.name) chosen = &entry;
+  }
+  ASSERT_NE(chosen, nullptr) << method;
+  const QualityReference reference(*picture_);
+  RemapOptions options{std::string(scan) == "serpentine" ? ScanOrder::kSerpentine
+                                                          : ScanOrder::kLeftToRight,
+                       ColourDistance(std::string(match) == "perceptual" ? ColourMatch::kPerceptual
+                                                                         : ColourMatch::kClassic)};
+  options.reference = &reference;
+  const auto working = ScaledCopy(*picture_, 160, 256, Smooth);
+  const auto remapped =
+      RemapImage(*working, 2, chosen->code, 100, DefaultPaletteTable(), options);
+  EXPECT_EQ(ReadBytes(output), *EncodeBBCScreen(*remapped, 2, DefaultPaletteTable()));
+  EXPECT_NEAR(reference.ScoreOf(*remapped), score, 0.0005);
+  // No worse than any of the original methods at full strength.
+  for (const int original : {kDitherNone, kDitherSimple, kDitherFloydSteinberg, kDitherSierra24A}) {
+    const auto other = RemapImage(*working, 2, original, 100, DefaultPaletteTable());
+    EXPECT_LE(score, reference.ScoreOf(*other) + 0.0005) << original;
+  }
+}
+
 // Every method of the table is reachable by its name, with the scan order and the colour
 // matching, and the perceptual matching chooses the automatic palette too.
 TEST_F(ConvertCommandTest, EveryMethodScanAndMatchReachTheEngine) {
   const PaletteTable palette = DefaultPaletteTable();
+  const QualityReference reference(*picture_);
   for (const DitherMethodEntry& method : MethodTable) {
+    // The optimising method chooses its own scan and matching: once is enough.
+    const bool optimising = method.kind == MethodKind::kOptimise;
     for (bool serpentine : {false, true}) {
       for (bool perceptual : {false, true}) {
+        if (optimising && (serpentine || perceptual)) continue;
         std::vector<std::string> arguments = {input_, (dir_ / "m.scr").string(), "--mode=1",
                                               "--strength=80", "--dither", method.name};
         if (serpentine) arguments.push_back("--serpentine");
         if (perceptual) arguments.push_back("--colour-match=perceptual");
         ASSERT_EQ(Run(arguments), 0) << err_.str();
-        const RemapOptions options{serpentine ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight,
-                                   ColourDistance(perceptual ? ColourMatch::kPerceptual
-                                                             : ColourMatch::kClassic)};
+        RemapOptions options{serpentine ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight,
+                             ColourDistance(perceptual ? ColourMatch::kPerceptual
+                                                       : ColourMatch::kClassic)};
+        // It starts from the diffusion that scores best against the picture itself.
+        if (optimising) options.reference = &reference;
         const auto remapped = RemapImage(*ScaledCopy(*picture_, 320, 256, Smooth), 1,
                                          method.code, 80, palette, options);
         EXPECT_EQ(ReadBytes(dir_ / "m.scr"), *EncodeBBCScreen(*remapped, 1, palette))
@@ -197,6 +271,14 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--palette", "black,white,red"},
       {input_, output, "--mode", "0", "--palette", "black,purple"},
       {input_, output, "--auto-palette", "3"},
+      {input_, output, "--auto-palette", "Best"},
+      {input_, output, "--best=yes"},
+      {input_, output, "--best", "--dither", "simple"},
+      {input_, output, "--best", "--serpentine"},
+      {input_, output, "--colour-match", "classic", "--best"},
+      {input_, output, "--best", "--palette", "0,1,2,3,4,5,6,7"},
+      {input_, output, "--best", "--auto-palette", "best"},
+      {input_, output, "--auto-palette", "best", "--palette", "0,1,2,3,4,5,6,7"},
       {input_, output, "--auto-palette", "1", "--palette", "0,1,2,3,4,5,6,7"},
       {input_, output, "--preview", output},
       {input_, output, "--preview=" + output + ".inf"},
@@ -346,6 +428,17 @@ TEST_F(ConvertCommandTest, TheScoreMeasuresAgainstThePictureAsPlaced) {
   ASSERT_TRUE(screen);
   EXPECT_GT(QualityScore(*red, *screen), 10);
   EXPECT_LT(score({}), 0.5);
+  // The searches measure against the same picture as placed: the palette they choose holds the
+  // red and keeps the black of the border in its slot (stretched, red alone would do).
+  for (const char* search : {"--auto-palette=best", "--best"}) {
+    ASSERT_EQ(Run({input, output, "--mode", "0", "--fit", "fit", search, "--print-palette"}), 0)
+        << err_.str();
+    // The palette's line is the last: --best's own comes before it.
+    const std::string printed = out_.str();
+    const std::size_t before = printed.rfind('\n', printed.size() - 2);
+    EXPECT_EQ(printed.substr(before == std::string::npos ? 0 : before + 1), "black,red\n")
+        << search;
+  }
 }
 
 TEST_F(ConvertCommandTest, ACropThatLeavesThePictureIsRefused) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "convert/optimised_remap.h"
 #include "convert/remap_image.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
@@ -183,7 +184,7 @@ TEST(PipelineTest, TheSourceViewShowsTheWorkingCopysPlacementInEveryMode) {
 
 TEST(PipelineTest, TheBorderIsExactlyItsSlotAndSpreadsNoErrorIntoThePicture) {
   const auto picture = Photo(480, 640);  // tall: borders left and right
-  for (const int method : {kDitherFloydSteinberg, kDitherSierra24A}) {
+  for (const int method : {kDitherFloydSteinberg, kDitherSierra24A, kDitherBayer4}) {
     ConversionSettings settings;
     settings.mode = 1;
     settings.method = method;
@@ -205,6 +206,42 @@ TEST(PipelineTest, TheBorderIsExactlyItsSlotAndSpreadsNoErrorIntoThePicture) {
         ASSERT_EQ(remapped->row(y)[x], expected) << x << "," << y;
       }
     }
+  }
+}
+
+// The optimising method starts from its diffusions of the picture area alone and refines
+// towards the picture as placed; the border stays exactly its slot's colour.
+TEST(PipelineTest, TheOptimisedMethodRefinesOnlyThePictureAreaTowardsThePictureAsPlaced) {
+  const auto picture = Photo(300, 640);
+  ConversionSettings settings;
+  settings.mode = 2;
+  settings.method = kDitherOptimised;
+  settings.strength = 100;
+  settings.geometry.fit = Fit::kFit;
+  settings.geometry.border = 4;
+  const ScaledPicture scaled = ScalePicture(*picture, settings, false);
+  ASSERT_FALSE(CoversImage(*scaled.working, scaled.working_area));
+  const std::optional<QualityReference> reference = ScoreReference(*picture, settings);
+  ASSERT_TRUE(reference);
+  const auto optimised = RemapWorking(*scaled.working, scaled.working_area, settings, {},
+                                      &*reference);
+  ASSERT_TRUE(optimised);
+  const Colour border = settings.palette_row()[4];
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      if (!Inside(scaled.working_area, x, y)) {
+        ASSERT_EQ(optimised->row(y)[x], border) << x << "," << y;
+      }
+    }
+  }
+  const double score = reference->ScoreOf(*optimised);
+  for (const StartingDiffusion& start : kStartingDiffusions) {
+    ConversionSettings diffusion = settings;
+    diffusion.method = start.method;
+    diffusion.scan = start.scan;
+    diffusion.match = start.match;
+    EXPECT_LT(score, reference->ScoreOf(
+                         *RemapWorking(*scaled.working, scaled.working_area, diffusion)));
   }
 }
 

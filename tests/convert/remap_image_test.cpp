@@ -106,6 +106,17 @@ std::vector<int> AcceptedCodes() {
   return codes;
 }
 
+// The codes whose every pixel the plain algorithm below decides: all but the optimising
+// method, which searches beyond it (optimised_remap_test.cpp).
+std::vector<int> PlainCodes() {
+  std::vector<int> codes = AcceptedCodes();
+  std::erase_if(codes, [](int code) {
+    const DitherMethodEntry* method = FindDitherMethod(code);
+    return method != nullptr && method->kind == MethodKind::kOptimise;
+  });
+  return codes;
+}
+
 TEST(FindNearestColourTest, LowestSlotWinsTiesAndOnlyCountSlotsAreSeen) {
   PaletteTable palette = DefaultPalette();
   palette.Set(1, 0, Red(100));
@@ -272,7 +283,7 @@ TEST(RemapImageTest, MatchesThePlainAlgorithmEverywhere) {
   for (const PaletteTable* palette : {&shifted, &random_slots}) {
     for (const auto& [name, source] : images) {
       for (const ScreenMode& mode : ModeTable) {
-        for (int method : AcceptedCodes()) {
+        for (int method : PlainCodes()) {
           for (int strength : {0, 1, 25, 30, 50, 75, 99, 100}) {
             for (ScanOrder scan : {ScanOrder::kLeftToRight, ScanOrder::kSerpentine}) {
               auto result = RemapImage(*source, mode.number, method, strength, *palette,
@@ -339,9 +350,11 @@ TEST(RemapImageTest, Invariants) {
     }
     for (const DitherMethodEntry& method_entry : MethodTable) {
       const int method = method_entry.code;
-      // Strength 0 is None.
+      // Strength 0 is None, but for the optimising method, which searches on from there.
       auto zero = RemapImage(*source, mode.number, method, 0, palette);
-      EXPECT_EQ(Pixels(*zero), Pixels(*none)) << mode.number << "/" << method;
+      if (method_entry.kind != MethodKind::kOptimise) {
+        EXPECT_EQ(Pixels(*zero), Pixels(*none)) << mode.number << "/" << method;
+      }
       // Every result pixel is one of the mode's first n slots, bit for bit.
       auto full = RemapImage(*source, mode.number, method, 100, palette);
       for (std::size_t i = 0; i < full->pixel_count(); ++i) {
