@@ -45,18 +45,6 @@ PixelStore AllocateStore(int width, int height, bool& zeroed) {
     zeroed = true;
     return PixelStore(reinterpret_cast<Colour*>(base + head), PixelStoreDeleter{length});
   }
-  // A screen-sized store (a working copy, a view, a result) is written whole straight away.
-  // Where a page fault is dear (in a virtual machine it can cost more than the pixels on the
-  // page) one call that puts every page in place beats a fault per page.
-  constexpr std::size_t kPopulated = std::size_t{64} << 10;
-  if (bytes >= kPopulated) {
-    const std::size_t length = (bytes + 4095) / 4096 * 4096;
-    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
-    zeroed = true;
-    return PixelStore(static_cast<Colour*>(mapping), PixelStoreDeleter{length});
-  }
 #endif
   return PixelStore(new (std::nothrow) Colour[count]);
 }
