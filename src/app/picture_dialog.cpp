@@ -22,6 +22,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/picture_display.h"
+#include "convert/dither_kernels.h"
 #include "convert/pipeline.h"
 
 namespace zarbex {
@@ -93,6 +94,7 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
   gamma_->setObjectName("gamma");
   gamma_->setRange(-kGammaSteps, kGammaSteps);
   gamma_value_ = new QLabel(tuning);
+  gamma_value_->setObjectName("gammaValue");
   gamma_value_->setMinimumWidth(gamma_value_->fontMetrics().horizontalAdvance("0.00  "));
   auto* gamma_row = new QHBoxLayout;
   gamma_row->addWidget(gamma_);
@@ -125,10 +127,17 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
   for (QSpinBox* field : crop_fields_) {
     connect(field, &QSpinBox::valueChanged, this, &PictureDialog::ApplyCrop);
   }
-  for (QSlider* slider : {brightness_, contrast_, saturation_}) {
-    connect(slider, &QSlider::valueChanged, this, [this] { ApplyAdjustments(false); });
+  for (QSlider* slider : {brightness_, contrast_, saturation_, gamma_}) {
+    const bool gamma = slider == gamma_;
+    connect(slider, &QSlider::valueChanged, this, [this, slider, gamma] {
+      if (slider->isSliderDown() && SlowRemap()) {
+        if (gamma) gamma_value_->setText(QString::number(GammaAt(gamma_->value()), 'f', 2));
+        return;
+      }
+      ApplyAdjustments(gamma);
+    });
+    connect(slider, &QSlider::sliderReleased, this, [this, gamma] { ApplyAdjustments(gamma); });
   }
-  connect(gamma_, &QSlider::valueChanged, this, [this] { ApplyAdjustments(true); });
   connect(normalize_, &QCheckBox::toggled, this, [this] { ApplyAdjustments(false); });
   if (source_display_) {
     source_display_->installEventFilter(this);
@@ -287,6 +296,12 @@ double PictureDialog::GammaAt(int position) {
 
 int PictureDialog::GammaPosition(double gamma) {
   return static_cast<int>(std::lround(std::log(gamma) / std::log(kGammaMax) * kGammaSteps));
+}
+
+bool PictureDialog::SlowRemap() const {
+  // The optimising method takes about a second a run: a dragged slider waits for its release.
+  const DitherMethodEntry* method = FindDitherMethod(state_.method());
+  return method != nullptr && method->kind == MethodKind::kOptimise;
 }
 
 void PictureDialog::ApplyAdjustments(bool gamma_moved) {

@@ -65,6 +65,7 @@ class PictureDialog : public QDialog {
                      QWidget* parent, QFormLayout* form);
   void ApplyCrop();
   void ApplyAdjustments(bool gamma_moved);
+  bool SlowRemap() const;
   void ResetToNeutral();
   // The part of the picture under a rectangle of the source view, in the picture's pixels.
   std::optional<PixelRect> PictureUnder(QRect view_rect) const;

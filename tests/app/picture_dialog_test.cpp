@@ -126,6 +126,29 @@ TEST_F(PictureDialogTest, EveryControlUpdatesThePreviewLive) {
   }
 }
 
+TEST_F(PictureDialogTest, WithTheOptimisingMethodADraggedSliderWaitsForItsRelease) {
+  for (const int method : {kDitherFloydSteinberg, kDitherOptimised}) {
+    SCOPED_TRACE(method);
+    const bool waits = method == kDitherOptimised;
+    window_.state().SelectMethod(method);
+    const Adjustments before = settings().adjustments;
+    dialog_->brightness()->setSliderDown(true);
+    dialog_->brightness()->setValue(before.brightness + 30);
+    dialog_->gamma()->setSliderDown(true);
+    dialog_->gamma()->setValue(dialog_->gamma()->value() + 50);
+    EXPECT_EQ(settings().adjustments.brightness != before.brightness, !waits);
+    EXPECT_EQ(settings().adjustments.gamma != before.gamma, !waits);
+    // The value beside the gamma slider follows the drag either way.
+    EXPECT_EQ(dialog_->findChild<QLabel*>("gammaValue")->text(),
+              QString::number(PictureDialog::GammaAt(dialog_->gamma()->value()), 'f', 2));
+    dialog_->brightness()->setSliderDown(false);
+    dialog_->gamma()->setSliderDown(false);
+    EXPECT_EQ(settings().adjustments.brightness, before.brightness + 30);
+    EXPECT_DOUBLE_EQ(settings().adjustments.gamma,
+                     PictureDialog::GammaAt(dialog_->gamma()->value()));
+  }
+}
+
 TEST_F(PictureDialogTest, AGammaTheSliderCannotShowIsKeptWhileOtherControlsMove) {
   window_.state().SetAdjustments({.gamma = 2.2});
   EXPECT_EQ(dialog_->gamma()->value(), PictureDialog::GammaPosition(2.2));
