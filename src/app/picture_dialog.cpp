@@ -136,7 +136,9 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
       }
       ApplyAdjustments(gamma);
     });
-    connect(slider, &QSlider::sliderReleased, this, [this, gamma] { ApplyAdjustments(gamma); });
+    connect(slider, &QSlider::sliderReleased, this, [this, gamma] {
+      if (SlowRemap()) ApplyAdjustments(gamma);
+    });
   }
   connect(normalize_, &QCheckBox::toggled, this, [this] { ApplyAdjustments(false); });
   if (source_display_) {
