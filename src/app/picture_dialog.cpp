@@ -131,7 +131,7 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
     const bool gamma = slider == gamma_;
     connect(slider, &QSlider::valueChanged, this, [this, slider, gamma] {
       if (slider->isSliderDown() && SlowRemap()) {
-        if (gamma) gamma_value_->setText(QString::number(GammaAt(gamma_->value()), 'f', 2));
+        if (gamma) ShowGamma(GammaAt(gamma_->value()));
         return;
       }
       ApplyAdjustments(gamma);
@@ -271,7 +271,7 @@ void PictureDialog::Sync() {
   contrast_->setValue(adjustments.contrast);
   saturation_->setValue(adjustments.saturation);
   gamma_->setValue(GammaPosition(adjustments.gamma));
-  gamma_value_->setText(QString::number(adjustments.gamma, 'f', 2));
+  ShowGamma(adjustments.gamma);
   normalize_->setChecked(adjustments.normalize);
   syncing_ = was_syncing;
 }
@@ -300,6 +300,10 @@ int PictureDialog::GammaPosition(double gamma) {
   return static_cast<int>(std::lround(std::log(gamma) / std::log(kGammaMax) * kGammaSteps));
 }
 
+void PictureDialog::ShowGamma(double gamma) {
+  gamma_value_->setText(QString::number(gamma, 'f', 2));
+}
+
 bool PictureDialog::SlowRemap() const {
   // The optimising method takes about a second a run: a dragged slider waits for its release.
   const DitherMethodEntry* method = FindDitherMethod(state_.method());
@@ -316,7 +320,7 @@ void PictureDialog::ApplyAdjustments(bool gamma_moved) {
   adjustments.saturation = saturation_->value();
   if (gamma_moved) adjustments.gamma = GammaAt(gamma_->value());
   adjustments.normalize = normalize_->isChecked();
-  gamma_value_->setText(QString::number(adjustments.gamma, 'f', 2));
+  ShowGamma(adjustments.gamma);
   state_.SetAdjustments(adjustments);
 }
 

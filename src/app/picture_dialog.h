@@ -65,6 +65,7 @@ class PictureDialog : public QDialog {
                      QWidget* parent, QFormLayout* form);
   void ApplyCrop();
   void ApplyAdjustments(bool gamma_moved);
+  void ShowGamma(double gamma);
   bool SlowRemap() const;
   void ResetToNeutral();
   // The part of the picture under a rectangle of the source view, in the picture's pixels.
