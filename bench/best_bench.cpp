@@ -2,9 +2,10 @@
 // search, on the picture set's landscape at each mode's grid.
 #include <benchmark/benchmark.h>
 
-#include "convert/best_palette.h"
-#include "convert/best_settings.h"
-#include "convert/pipeline.h"
+#include "convert/conversion/pipeline.h"
+#include "convert/search/best_palette.h"
+#include "convert/search/best_settings.h"
+#include "convert/search/remap_stage.h"
 #include "picture_set.h"
 
 namespace zarbex {

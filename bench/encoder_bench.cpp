@@ -6,11 +6,12 @@
 #include <random>
 #include <string>
 
-#include "convert/auto_palette.h"
-#include "convert/boot_disc.h"
-#include "convert/screen_decoder.h"
-#include "convert/screen_encoder.h"
-#include "convert/slideshow_disc.h"
+#include "convert/dither/auto_palette.h"
+#include "convert/files/boot_disc.h"
+#include "convert/files/screen_file.h"
+#include "convert/files/slideshow_disc.h"
+#include "convert/machine/screen_decoder.h"
+#include "convert/machine/screen_encoder.h"
 
 namespace zarbex {
 namespace {

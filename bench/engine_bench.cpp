@@ -5,9 +5,10 @@
 #include <span>
 #include <string>
 
-#include "convert/dither_kernels.h"
-#include "convert/remap_engine.h"
-#include "convert/remap_image.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_engine.h"
+#include "convert/dither/remap_image.h"
+#include "convert/search/remap_stage.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {

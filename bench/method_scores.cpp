@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_settings.h"
-#include "convert/dither_kernels.h"
-#include "convert/pipeline.h"
-#include "convert/quality_score.h"
-#include "convert/best_settings.h"
+#include "convert/conversion/pipeline.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/search/best_settings.h"
+#include "convert/search/quality_score.h"
+#include "convert/search/remap_stage.h"
+#include "convert/settings/conversion_settings.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"

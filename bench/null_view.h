@@ -1,7 +1,7 @@
 // A conversion view that shows nothing, for benchmarks that drive the conversion state alone.
 #pragma once
 
-#include "app/conversion_view.h"
+#include "convert/conversion/conversion_view.h"
 
 namespace zarbex {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/conversion_state.h"
 #include "app/main_window.h"
 #include "app/qt_image.h"
 #include "bench/null_view.h"
+#include "convert/conversion/conversion_state.h"
 #include "imaging/decoder_registry.h"
 
 namespace zarbex {

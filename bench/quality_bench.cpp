@@ -1,10 +1,11 @@
 // Speed of the quality score and of the screen search, on a landscape photo made in code.
 #include <benchmark/benchmark.h>
 
-#include "convert/dither_kernels.h"
-#include "convert/quality_score.h"
-#include "convert/refine_screen.h"
-#include "convert/remap_image.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_image.h"
+#include "convert/search/quality_score.h"
+#include "convert/search/refine_screen.h"
+#include "convert/search/remap_stage.h"
 #include "picture_set.h"
 
 namespace zarbex {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/pipeline.h"
+#include "convert/conversion/pipeline.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/conversion_state.h"
 #include "bench/null_view.h"
+#include "convert/conversion/conversion_state.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {

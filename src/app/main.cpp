@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/window_arguments.h"
-#include "convert/report_error.h"
+#include "convert/machine/report_error.h"
 #include "imaging/decoder_registry.h"
 
 int main(int argc, char** argv) {

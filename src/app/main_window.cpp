@@ -36,7 +36,7 @@
 #include "app/qt_image.h"
 #include "app/window_placement.h"
 #include "app/zoom_view.h"
-#include "convert/dither_kernels.h"
+#include "convert/dither/dither_kernels.h"
 
 namespace zarbex {
 namespace {

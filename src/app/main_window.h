@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_state.h"
-#include "app/conversion_view.h"
 #include "app/remembered_settings.h"
 #include "app/screen_requester.h"
+#include "convert/conversion/conversion_state.h"
+#include "convert/conversion/conversion_view.h"
 
 class QAction;
 class QCheckBox;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/conversion_state.h"
+#include "convert/conversion/conversion_state.h"
 
 class QMessageBox;
 class QWidget;

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/colour_swatch.h"
-#include "convert/colour_distance.h"
-#include "convert/screen_mode.h"
+#include "convert/dither/colour_distance.h"
+#include "convert/machine/screen_mode.h"
 
 namespace zarbex {
 

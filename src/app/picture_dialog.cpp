@@ -22,8 +22,8 @@
 
 #include "app/colour_swatch.h"
 #include "app/picture_display.h"
-#include "convert/dither_kernels.h"
-#include "convert/pipeline.h"
+#include "convert/conversion/pipeline.h"
+#include "convert/dither/dither_kernels.h"
 
 namespace zarbex {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/conversion_state.h"
+#include "convert/conversion/conversion_state.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "convert/catalogue_reader.h"
-#include "convert/screen_mode.h"
+#include "convert/machine/catalogue_reader.h"
+#include "convert/machine/screen_mode.h"
 
 namespace zarbex {
 

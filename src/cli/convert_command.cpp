@@ -11,16 +11,19 @@
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
-#include "convert/best_palette.h"
-#include "convert/best_settings.h"
-#include "convert/boot_disc.h"
-#include "convert/file_identity.h"
-#include "convert/file_writer.h"
-#include "convert/pipeline.h"
-#include "convert/quality_score.h"
-#include "convert/screen_encoder.h"
-#include "convert/slideshow_disc.h"
-#include "convert/system_reason.h"
+#include "convert/conversion/pipeline.h"
+#include "convert/files/boot_disc.h"
+#include "convert/files/file_identity.h"
+#include "convert/files/file_writer.h"
+#include "convert/files/output_plan.h"
+#include "convert/files/screen_file.h"
+#include "convert/files/slideshow_disc.h"
+#include "convert/files/system_reason.h"
+#include "convert/machine/screen_encoder.h"
+#include "convert/search/best_palette.h"
+#include "convert/search/best_settings.h"
+#include "convert/search/quality_score.h"
+#include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
@@ -45,7 +48,10 @@ bool Printed(std::ostream& out, const std::string& text, std::ostream& err) {
 std::vector<NamedFile> InputsOf(const ConvertOptions& options) {
   std::vector<NamedFile> inputs;
   for (const std::string& input : options.inputs) inputs.push_back({"INPUT", input});
-  if (options.from_screen) inputs.push_back({"DUMP.inf", options.inputs.front() + ".inf"});
+  // The dump's own catalogue file: beside the file a link names, as a save would put it.
+  if (options.from_screen) {
+    inputs.push_back({"DUMP.inf", CatalogueFilePath(options.inputs.front())});
+  }
   return inputs;
 }
 
@@ -61,6 +67,18 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
   if (!options.disc_path.empty()) outputs.push_back({"--disc", options.disc_path});
   if (!options.preview_path.empty()) outputs.push_back({"--preview", options.preview_path});
   return outputs;
+}
+
+// Whether the file at path is a picture in a format Zarbex reads, by its content: a file a run
+// must not replace with a dump unless told to.
+bool IsPictureFile(const std::string& path) {
+  const std::optional<PictureFile> file = PictureFile::Open(path, {}, nullptr);
+  if (!file) return false;
+  for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
+    if (decoder->Probe(*file, {})) return true;
+    if (decoder->ClaimsAlone(file->head())) return false;
+  }
+  return false;
 }
 
 struct Converted {
@@ -226,6 +244,15 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
 
   RegisterPictureDecoders();
   if (options.slideshow) return RunSlideshow(options, out, err);
+  // Two pictures named with no other word are far more often a slip than a wish to lose the
+  // second one to a dump.
+  if (!options.force && !options.output.empty() && IsPictureFile(options.output)) {
+    err << "zarbex-convert: OUTPUT '" << options.output
+        << "' is a picture: a run would replace it with a screen dump.\n"
+        << "To show several pictures on one disc, use --slideshow --disc FILE.ssd; to replace it "
+           "anyway, add --force.\nTry 'zarbex-convert --help'.\n";
+    return 2;
+  }
 
   const std::vector<std::string> sources = options.inputs;
   ErrorCollector errors;
@@ -234,27 +261,44 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   const RasterImage& remapped = *converted->remapped;
   const ConversionSettings& settings = converted->settings;
 
-  if (!options.output.empty() &&
-      !WriteBBCScreen(remapped, settings.mode, settings.palette, options.output, sources)) {
+  // Every file of the run is made first and then committed together: a run that cannot write
+  // one of them replaces none.
+  OutputPlan plan;
+  if (!options.output.empty() && !PlanBBCScreen(plan, remapped, settings.mode, settings.palette,
+                                                options.output, "WriteBBCScreen")) {
     errors.PrintTo(err);
     return 1;
   }
-  if (!options.disc_path.empty() &&
-      !SaveBootDisc(&remapped, settings.mode, settings.palette,
-                    [&] { return options.disc_path; }, sources)) {
-    errors.PrintTo(err);
-    return 1;
+  if (!options.disc_path.empty()) {
+    BootDiscContents disc;
+    disc.mode = settings.mode;
+    disc.palette = PhysicalColoursFor(settings.palette, settings.mode);
+    disc.title = DiscTitleFor(options.disc_path);
+    std::optional<std::vector<unsigned char>> screen =
+        EncodeBBCScreen(remapped, settings.mode, settings.palette);
+    if (!screen) {
+      err << "zarbex-convert: Unable to perform image operations in EncodeBBCScreen().\n";
+      return 1;
+    }
+    disc.screen = std::move(*screen);
+    if (!PlanBootDisc(plan, disc, options.disc_path)) {
+      errors.PrintTo(err);
+      return 1;
+    }
   }
   if (!options.preview_path.empty()) {
     const auto preview = PreviewOf(remapped, settings);
-    const auto png = preview ? EncodePng(*preview) : std::nullopt;
-    FileError error;
-    if (!png || !WriteFileReplacing(options.preview_path, *png, &error)) {
-      err << "zarbex-convert: cannot write the preview " << options.preview_path
-          << (error.reason.empty() ? "" : ": " + error.reason) << '\n';
-      if (!error.detail.empty()) err << "zarbex-convert: " << error.detail << '\n';
+    std::optional<std::vector<unsigned char>> png =
+        preview ? EncodePng(*preview) : std::nullopt;
+    if (!png) {
+      err << "zarbex-convert: Unable to perform image operations in EncodePng().\n";
       return 1;
     }
+    plan.Add(options.preview_path, std::move(*png), "WritePreview");
+  }
+  if (!plan.Commit(sources)) {
+    errors.PrintTo(err);
+    return 1;
   }
   if (!Printed(out, ReportLines(*converted, options), err)) return 1;
   return 0;

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "convert/catalogue_reader.h"
-#include "convert/dither_kernels.h"
-#include "convert/screen_mode.h"
-#include "convert/slideshow_disc.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/files/slideshow_disc.h"
+#include "convert/machine/catalogue_reader.h"
+#include "convert/machine/screen_mode.h"
 
 namespace zarbex {
 namespace {
@@ -314,6 +314,13 @@ const std::vector<OptionSpec>& OptionTable() {
          o.disc_path = value;
          return "";
        }},
+      {"--force", nullptr,
+       "let OUTPUT replace a file that is a picture (without it such a run is refused, since two "
+       "picture names are more often meant as a slideshow)",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.force = true;
+         return "";
+       }},
       {"--slideshow", nullptr,
        "with --disc: every file name is a picture, and the disc shows them in turn, moving on "
        "at a key press (three or more file names with --disc make a slideshow without it; a "
@@ -484,8 +491,11 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   }
   if (options.slide_seconds != 0) return "--slide-seconds needs a slideshow disc";
   if (files.size() > 2) return "too many file names: '" + files[2] + "'";
-  if (files.empty() || (files.size() == 1 && options.disc_path.empty())) {
-    return "an input picture and an output file or --disc FILE are needed";
+  // A run may write nothing but its preview, or only print what it found.
+  const bool reports = !options.preview_path.empty() || options.print_score ||
+                       options.print_palette || options.best;
+  if (files.empty() || (files.size() == 1 && options.disc_path.empty() && !reports)) {
+    return "an input picture and an output file, --disc FILE or --preview FILE are needed";
   }
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
   options.inputs = {files[0]};

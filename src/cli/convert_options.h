@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_settings.h"
-#include "imaging/picture_limits.h"
+#include "convert/settings/conversion_settings.h"
 #include "imaging/colour.h"
+#include "imaging/picture_limits.h"
 
 namespace zarbex {
 
@@ -34,6 +34,7 @@ struct ConvertOptions {
   int slide_seconds = 0;      // 0: a slideshow moves on at a key press only
   bool from_screen = false;   // inputs[0] is a screen dump to read back into a PNG
   bool display = false;       // the dump's picture at the display's 640 x 512
+  bool force = false;         // OUTPUT may replace a picture
   bool help = false;
   bool version = false;
 };

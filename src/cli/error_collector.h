@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/report_error.h"
+#include "convert/machine/report_error.h"
 
 namespace zarbex {
 

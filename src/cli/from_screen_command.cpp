@@ -8,9 +8,10 @@
 #include <optional>
 
 #include "cli/error_collector.h"
-#include "convert/catalogue_reader.h"
-#include "convert/file_writer.h"
-#include "convert/screen_decoder.h"
+#include "convert/files/file_writer.h"
+#include "convert/files/screen_file.h"
+#include "convert/machine/catalogue_reader.h"
+#include "convert/machine/screen_decoder.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
@@ -34,7 +35,7 @@ std::vector<int> AllModes() {
 // The one mode the dump's catalogue file allows, or none with the reason and the choices.
 std::optional<int> ModeFromCatalogue(const std::string& dump, std::string* why) {
   namespace fs = std::filesystem;
-  const std::string inf = dump + ".inf";
+  const std::string inf = CatalogueFilePath(dump);
   std::error_code ec;
   if (!fs::is_regular_file(inf, ec)) {
     // The length at least narrows the choice.

@@ -9,7 +9,6 @@
 #include <sys/mman.h>
 #endif
 
-#include "imaging/drawing.h"
 
 namespace zarbex {
 
@@ -69,7 +68,7 @@ void PixelStoreDeleter::operator()(Colour* pixels) const {
 RasterImage::RasterImage(int width, int height, PixelStore pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
-RasterImage::~RasterImage() { drawing_internal::ForgetImage(this); }
+RasterImage::~RasterImage() = default;
 
 std::unique_ptr<RasterImage> RasterImage::Create(int width, int height) {
   bool zeroed;

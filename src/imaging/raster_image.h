@@ -93,6 +93,11 @@ std::unique_ptr<RasterImage> CopyArea(const RasterImage& image, const PixelRect&
 // Sets every pixel outside `area` to `colour`.
 void FillOutside(RasterImage& image, const PixelRect& area, Colour colour);
 
+// Whether the area is the whole image: nothing of it is border.
+inline bool CoversImage(const RasterImage& image, const PixelRect& area) {
+  return area == PixelRect{0, 0, image.width(), image.height()};
+}
+
 // Copies `part` into the image with its top left corner at (x, y); it must fit inside.
 void PasteImage(RasterImage& image, const RasterImage& part, int x, int y);
 

@@ -16,9 +16,10 @@
 #include <tuple>
 
 #include "app/dialog_runner.h"
-#include "app/qt_print.h"
 #include "app/file_requesters.h"
-#include "convert/report_error.h"
+#include "app/qt_print.h"
+#include "convert/machine/report_error.h"
+#include "convert/search/remap_stage.h"
 #include "support/reported_errors.h"
 
 namespace zarbex {

@@ -8,7 +8,7 @@
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
-#include "convert/screen_mode.h"
+#include "convert/machine/screen_mode.h"
 
 namespace zarbex {
 namespace {

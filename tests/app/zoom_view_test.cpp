@@ -13,7 +13,7 @@
 #include "app/painted_pixels.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
-#include "convert/screen_mode.h"
+#include "convert/machine/screen_mode.h"
 
 namespace zarbex {
 namespace {

@@ -10,16 +10,18 @@
 #include <sstream>
 
 #include "cli/convert_options.h"
-#include "convert/auto_palette.h"
-#include "convert/boot_disc.h"
-#include "convert/dfs_reader.h"
-#include "convert/dither_kernels.h"
-#include "convert/pipeline.h"
-#include "convert/quality_score.h"
-#include "convert/remap_image.h"
-#include "convert/screen_decoder.h"
-#include "convert/screen_encoder.h"
-#include "convert/slideshow_disc.h"
+#include "convert/conversion/pipeline.h"
+#include "convert/dither/auto_palette.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_image.h"
+#include "convert/files/boot_disc.h"
+#include "convert/files/dfs_reader.h"
+#include "convert/files/screen_file.h"
+#include "convert/files/slideshow_disc.h"
+#include "convert/machine/screen_decoder.h"
+#include "convert/machine/screen_encoder.h"
+#include "convert/search/quality_score.h"
+#include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
@@ -450,6 +452,23 @@ TEST_F(ConvertCommandTest, ACropThatLeavesThePictureIsRefused) {
   EXPECT_EQ(Run({input_, output, "--crop", "100,0,23,77"}), 0) << err_.str();
 }
 
+// Everything in the folder: each file's bytes, each link's target, each folder's name.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (entry.is_symlink()) {
+      files[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[name] = "folder";
+    } else {
+      const auto bytes = ReadBytes(entry.path());
+      files[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return files;
+}
+
 TEST_F(ConvertCommandTest, FailuresExitWithOne) {
   const std::string output = (dir_ / "x.scr").string();
   // A picture that cannot be loaded: the message, then why on a line of its own.
@@ -469,27 +488,70 @@ TEST_F(ConvertCommandTest, FailuresExitWithOne) {
                             ") in WriteBBCScreen().\nzarbex-convert: is a folder\n");
   const std::string preview = (dir_ / "missing" / "p.png").string();
   EXPECT_EQ(Run({input_, output, "--preview", preview}), 1);
-  EXPECT_EQ(err_.str(), "zarbex-convert: cannot write the preview " + preview +
-                            ": Unable to create file (" + preview +
-                            ")\nzarbex-convert: no such folder\n");
+  EXPECT_EQ(err_.str(), "zarbex-convert: Unable to create file (" + preview +
+                            ") in WritePreview().\nzarbex-convert: no such folder\n");
 }
 
-// Everything in the folder: each file's bytes, each link's target, each folder's name.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).string();
-    if (entry.is_symlink()) {
-      files[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      files[name] = "folder";
-    } else {
-      const auto bytes = ReadBytes(entry.path());
-      files[name] = std::string(bytes.begin(), bytes.end());
-    }
+// A run's files are committed together: whichever of them cannot be written, the dump, its
+// catalogue file, the disc and the preview written by an earlier run all stay as they were.
+TEST_F(ConvertCommandTest, AFailureAtAnyFileOfARunKeepsEveryEarlierFile) {
+  const std::string dump = (dir_ / "p.scr").string();
+  const std::string disc = (dir_ / "p.ssd").string();
+  const std::string preview = (dir_ / "p.png").string();
+  ASSERT_EQ(Run({input_, dump, "--disc", disc, "--preview", preview}), 0) << err_.str();
+  // Converted again differently, each file in turn is made unwritable by a folder in the way
+  // of its temporary's target (a folder where the file should go).
+  const std::string targets[] = {dump, dump + ".inf", disc, preview};
+  for (const std::string& target : targets) {
+    const auto before = Snapshot(dir_);
+    const fs::path moved = target + ".kept";
+    fs::rename(target, moved);
+    fs::create_directories(target);
+    EXPECT_EQ(Run({input_, dump, "--disc", disc, "--preview", preview, "--mode", "1"}), 1)
+        << target;
+    EXPECT_NE(err_.str().find("is a folder"), std::string::npos) << err_.str();
+    fs::remove(target);
+    fs::rename(moved, target);
+    EXPECT_EQ(Snapshot(dir_), before) << target;
   }
-  return files;
+  // A disc or preview in a folder that does not exist fails the run before the dump is touched.
+  for (const char* option : {"--disc", "--preview"}) {
+    const auto before = Snapshot(dir_);
+    EXPECT_EQ(Run({input_, dump, option, (dir_ / "no" / "such" / "x").string(), "--mode", "1"}),
+              1);
+    EXPECT_EQ(Snapshot(dir_), before) << option;
+  }
 }
+
+// Two picture names are read as INPUT OUTPUT; an OUTPUT that is a picture is never replaced
+// with a dump unless --force says so.
+TEST_F(ConvertCommandTest, APictureNamedAsOutputIsRefusedWithoutForce) {
+  const std::string second = (dir_ / "second.png").string();
+  fs::copy_file(input_, second);
+  const auto before = Snapshot(dir_);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{input_, second},
+        std::vector<std::string>{input_, second, "--disc", (dir_ / "show.ssd").string()}}) {
+    EXPECT_EQ(Run(words), 2);
+    EXPECT_NE(err_.str().find("is a picture"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("--slideshow"), std::string::npos);
+    EXPECT_NE(err_.str().find("--force"), std::string::npos);
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+  EXPECT_EQ(Run({input_, second, "--force"}), 0) << err_.str();
+  EXPECT_EQ(fs::file_size(second), 20480u);
+}
+
+// The preview, or only what is printed, may be all a run makes.
+TEST_F(ConvertCommandTest, ARunMayMakeOnlyAPreviewOrAReport) {
+  const std::string preview = (dir_ / "only.png").string();
+  EXPECT_EQ(Run({input_, "--preview", preview}), 0) << err_.str();
+  EXPECT_TRUE(fs::exists(preview));
+  EXPECT_EQ(Run({input_, "--print-palette"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("black"), std::string::npos);
+  EXPECT_EQ(Run({input_}), 2);
+}
+
 
 // A run that would write over its own input, or write one file twice, is refused before
 // anything is written, naming both files.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/drawing.h"
+#include "support/drawing.h"
 
 namespace zarbex {
 namespace {
@@ -65,13 +65,6 @@ TEST(DrawingTest, SecondBeginSwitchesTheOpenImage) {
   EndDrawing();
   EXPECT_EQ(first->row(1)[1], 0u);
   EXPECT_EQ(second->row(1)[1], 0xABCDEFu);
-}
-
-TEST(DrawingTest, DestroyingTheOpenImageClosesIt) {
-  auto image = CreateBlankImage(2, 2);
-  ASSERT_TRUE(BeginDrawing(image.get()));
-  image.reset();
-  EXPECT_EQ(ReadPixel(0, 0), InvalidColour);
 }
 
 TEST(DrawingTest, FillBoxClipsToTheImage) {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "convert/report_error.h"
+#include "convert/machine/report_error.h"
 
 namespace zarbex {
 namespace {

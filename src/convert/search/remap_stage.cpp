@@ -1,0 +1,81 @@
+// The remap stage: RemapImage's checks of its arguments, then the engine or the optimiser.
+#include "convert/search/remap_stage.h"
+
+#include <string>
+
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_engine.h"
+#include "convert/machine/report_error.h"
+#include "convert/search/optimised_remap.h"
+
+namespace zarbex {
+
+std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int method,
+                                        int strength, const PaletteTable& palette,
+                                        const RemapOptions& options) {
+  // The checks run in this order and only the first failure is reported.
+  if (strength < 0 || strength > 100) {
+    ReportError("Dither value out of range (" + std::to_string(strength) + ") in RemapImage().");
+    return nullptr;
+  }
+  const ScreenMode* screen_mode = FindScreenMode(mode);
+  if (screen_mode == nullptr) {
+    ReportError(InvalidModeReason(mode, "RemapImage"));
+    return nullptr;
+  }
+  auto working = CloneImage(source);
+  if (!working) {
+    ReportError("Unable to perform image operations in RemapImage().");
+    return nullptr;
+  }
+  if (IsCopyingMethod(method)) return working;
+  const DitherMethodEntry* entry = FindDitherMethod(method);
+  if (entry == nullptr) {
+    ReportError("Invalid dither method passed (" + std::to_string(method) + ") in RemapImage().");
+    return nullptr;
+  }
+  const std::span<const Colour> slots(palette.RowOf(mode).data(),
+                                      static_cast<std::size_t>(screen_mode->colours));
+  const bool done = entry->kind == MethodKind::kOptimise
+                        ? RemapOptimised(*working, mode, slots, strength, options)
+                        : RemapWithSlots(*working, mode, slots, *entry, strength, options);
+  if (!done) {
+    ReportError("Unable to perform image operations in RemapImage().");
+    return nullptr;
+  }
+  return working;
+}
+
+
+std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress,
+                                          const QualityReference* reference) {
+  if (CoversImage(working, area)) return RemapWorking(working, settings, progress, reference);
+  // The border in the colour its slot has now; the remap leaves it as it is.
+  const auto grid = CloneImage(working);
+  if (!grid) {
+    ReportError("Unable to perform image operations in RemapImage().");
+    return nullptr;
+  }
+  FillOutside(*grid, area, settings.border_colour());
+  RemapOptions options = settings.remap_options();
+  options.progress = progress;
+  options.reference = reference;
+  options.area = area;
+  return RemapImage(*grid, settings.mode, settings.method, settings.strength, settings.palette,
+                    options);
+}
+
+std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
+                                          const ConversionSettings& settings,
+                                          const std::function<bool(double)>& progress,
+                                          const QualityReference* reference) {
+  RemapOptions options = settings.remap_options();
+  options.progress = progress;
+  options.reference = reference;
+  return RemapImage(working, settings.mode, settings.method, settings.strength,
+                    settings.palette, options);
+}
+
+}  // namespace zarbex

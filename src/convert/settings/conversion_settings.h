@@ -1,0 +1,39 @@
+// Everything that decides a conversion's result, held as one plain value. The window and the
+// command line both fill one in; list positions are the window's own business.
+#pragma once
+
+#include "convert/dither/colour_distance.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_image.h"
+#include "convert/machine/screen_mode.h"
+#include "convert/settings/picture_geometry.h"
+#include "imaging/picture_adjustments.h"
+
+namespace zarbex {
+
+struct ConversionSettings {
+  int mode = 2;               // the screen mode number
+  int method = kDitherNone;   // a DitherMethod code
+  int strength = 50;          // percent, 0 to 100
+  ScanOrder scan = ScanOrder::kLeftToRight;
+  ColourMatch match = ColourMatch::kClassic;
+  bool smooth_scaling = true;
+  // Every mode keeps its own row; the current mode's row is the palette in use.
+  PaletteTable palette = DefaultPaletteTable();
+  // Where the picture lands on the grid, and how its colours are tuned first; both neutral by
+  // default.
+  Geometry geometry;
+  Adjustments adjustments;
+
+  const ScreenMode& screen_mode() const { return *FindScreenMode(mode); }
+  const PaletteTable::Row& palette_row() const { return palette.RowOf(mode); }
+  ColourDistance distance() const { return ColourDistance(match); }
+  RemapOptions remap_options() const { return {scan, distance()}; }
+  // The border's slot, or slot 0 while the mode has too few colours for the one chosen.
+  int border_slot() const {
+    return geometry.border >= 0 && geometry.border < screen_mode().colours ? geometry.border : 0;
+  }
+  Colour border_colour() const { return palette_row()[border_slot()]; }
+};
+
+}  // namespace zarbex

@@ -1,0 +1,692 @@
+#include "convert/conversion/conversion_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "convert/dither/auto_palette.h"
+#include "convert/dither/dither_kernels.h"
+#include "convert/dither/remap_image.h"
+#include "convert/files/boot_disc.h"
+#include "convert/machine/report_error.h"
+#include "convert/machine/screen_decoder.h"
+#include "convert/search/remap_stage.h"
+#include "imaging/decoder_registry.h"
+#include "imaging/load_picture.h"
+#include "support/picture_files.h"
+#include "support/reported_errors.h"
+#include "support/temp_dir.h"
+
+namespace zarbex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every call the state makes, as short lines.
+class RecordingView : public ConversionView {
+ public:
+  void ShowSourceImage(const RasterImage* image) override { Record("source", image); }
+  void ShowPreviewImage(const RasterImage* image) override {
+    Record("preview", image);
+    shown_preview = image ? CloneImage(*image) : nullptr;
+  }
+  void SetSourceCaption(const std::string& text) override { calls.push_back("caption " + text); }
+  void ShowPaletteSwatches(const PaletteTable& palette, int mode) override {
+    calls.push_back("swatches " + std::to_string(mode));
+    swatch_row = palette.RowOf(mode);
+  }
+  int CurrentStrength() override {
+    calls.push_back("strength");
+    return strength;
+  }
+  bool ShowProgress(double fraction) override {
+    progress.push_back(fraction);
+    return stop_after <= 0 || static_cast<int>(progress.size()) < stop_after;
+  }
+  void EndProgress() override { calls.push_back("end progress"); }
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+  int strength = 50;
+  std::vector<double> progress;
+  int stop_after = 0;  // the report that answers stop; 0 for none
+  std::vector<std::string> calls;
+  std::unique_ptr<RasterImage> shown_preview;
+  PaletteTable::Row swatch_row{};
+
+ private:
+  void Record(const std::string& what, const RasterImage* image) {
+    calls.push_back(what + (image ? " " + std::to_string(image->width()) + "x" +
+                                        std::to_string(image->height())
+                                  : " none"));
+  }
+};
+
+std::unique_ptr<RasterImage> Gradient(int width, int height) {
+  auto image = CreateBlankImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image->row(y)[x] = MakeColour(x * 255 / width, y * 255 / height, (x * y) & 255);
+    }
+  }
+  return image;
+}
+
+std::vector<Colour> Pixels(const RasterImage& image) {
+  return {image.pixels(), image.pixels() + image.pixel_count()};
+}
+
+class ConversionStateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPictureDecoders();
+    TakeReportedErrors();
+  }
+
+  std::string WritePicture(const std::string& name, const RasterImage& image) {
+    return testing_support::WritePngFile(dir_, name, image);
+  }
+
+  testing_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
+  RecordingView view_;
+};
+
+TEST_F(ConversionStateTest, StartsEmptyWithDefaultsAndShowsNothing) {
+  ConversionState state(view_);
+  EXPECT_EQ(state.mode().number, 2);
+  EXPECT_EQ(state.method(), 0);
+  EXPECT_TRUE(state.smooth_scaling());
+  EXPECT_FALSE(state.HasPicture());
+  EXPECT_EQ(state.source_view(), nullptr);
+  EXPECT_EQ(state.working(), nullptr);
+  EXPECT_EQ(state.remapped(), nullptr);
+  EXPECT_EQ(state.preview(), nullptr);
+  const PaletteTable defaults = DefaultPaletteTable();
+  for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(state.palette().RowOf(mode), defaults.RowOf(mode));
+  EXPECT_TRUE(view_.calls.empty());
+}
+
+TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
+  ConversionState state(view_);
+  const std::string path = WritePicture("cat.jpg", *Gradient(1024, 768));
+  state.OpenPicture(path);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{
+                              "caption Source Image: cat.jpg (1024 x 768 pixels)",
+                              "preview none", "source 320x256", "swatches 2", "strength",
+                              "preview 320x256"}));
+  EXPECT_EQ(state.working()->width(), 160);
+  EXPECT_EQ(state.working()->height(), 256);
+  EXPECT_EQ(state.remapped()->width(), 160);
+  EXPECT_EQ(state.picture()->width(), 1024);
+}
+
+// Each change reruns the stages from the first one it touches: the view sees the source view
+// again only when it is rebuilt, and the working copy is kept unless the scale stage reruns.
+TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
+  struct Case {
+    const char* change;
+    std::function<void(ConversionState&)> apply;
+    bool rescales_view;
+    bool rescales_working;
+  };
+  const Case cases[] = {
+      {"mode", [](ConversionState& s) { s.SelectMode(1); }, false, true},
+      {"smoothing", [](ConversionState& s) { s.SetSmoothScaling(false); }, true, true},
+      {"method", [](ConversionState& s) { s.SelectMethod(kDitherSimple); }, false, false},
+      {"scan order", [](ConversionState& s) { s.SetScanOrder(ScanOrder::kSerpentine); }, false,
+       false},
+      {"colour matching",
+       [](ConversionState& s) { s.SetColourMatch(ColourMatch::kPerceptual); }, false, false},
+      {"slot", [](ConversionState& s) { s.SetPaletteSlot(1, FixedColours[4]); }, false, false},
+      {"auto palette",
+       [](ConversionState& s) { s.RunAutoPalette(AutoPaletteChoice::kSecondMethod); }, false,
+       false},
+      {"reset palette", [](ConversionState& s) { s.ResetCurrentPalette(); }, false, false},
+      {"refresh", [](ConversionState& s) { s.RefreshPreview(); }, false, false},
+      {"fit", [](ConversionState& s) { s.SetFit(Fit::kFill); }, true, true},
+      {"display aspect", [](ConversionState& s) { s.SetDisplayAspect(DisplayAspect::k4x3); },
+       true, true},
+      {"crop", [](ConversionState& s) { s.SetCrop(PixelRect{10, 5, 100, 50}); }, true, true},
+      {"border slot", [](ConversionState& s) { s.SetBorderSlot(3); }, false, false},
+      // The adjustments rerun from the scaled copies: new images, the scale stage kept.
+      {"adjustments", [](ConversionState& s) { s.SetAdjustments({.brightness = 10}); }, true,
+       true},
+  };
+  const std::string path = WritePicture("p.png", *Gradient(200, 90));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ConversionState state(view_);
+    state.OpenPicture(path);
+    const RasterImage* view = state.source_view();
+    const RasterImage* working = state.working();
+    view_.Take();
+    c.apply(state);
+    std::vector<std::string> expected;
+    if (c.rescales_view) expected.push_back("source 320x256");
+    for (const char* call : {"swatches", "strength", "preview 320x256"}) {
+      expected.push_back(std::string(call) + (call == std::string("swatches")
+                                                  ? " " + std::to_string(state.mode().number)
+                                                  : ""));
+    }
+    EXPECT_EQ(view_.Take(), expected);
+    EXPECT_EQ(state.source_view() != view, c.rescales_view);
+    EXPECT_EQ(state.working() != working, c.rescales_working);
+  }
+}
+
+TEST_F(ConversionStateTest, AdjustmentsBackAtNeutralGiveTheSameBytesAsNone) {
+  ConversionState state(view_);
+  state.SelectMethod(kDitherFloydSteinberg);
+  state.OpenPicture(WritePicture("p.png", *Gradient(300, 200)));
+  const auto view = Pixels(*state.source_view());
+  const auto remapped = Pixels(*state.remapped());
+  const Adjustments changes[] = {{.brightness = 30},
+                                 {.contrast = -40},
+                                 {.saturation = 60},
+                                 {.gamma = 1.8},
+                                 {.normalize = true},
+                                 {.brightness = -5, .contrast = 20, .saturation = -100}};
+  for (const Adjustments& change : changes) {
+    state.SetAdjustments(change);
+    EXPECT_NE(Pixels(*state.source_view()), view);
+    EXPECT_NE(Pixels(*state.remapped()), remapped);
+    state.SetAdjustments({});
+    EXPECT_EQ(Pixels(*state.source_view()), view);
+    EXPECT_EQ(Pixels(*state.remapped()), remapped);
+  }
+  // Values beyond their ranges are held to the ends.
+  state.SetAdjustments({.brightness = 500, .gamma = 0.01});
+  EXPECT_EQ(state.settings().adjustments, (Adjustments{.brightness = 100, .gamma = 0.2}));
+  // Without a picture an adjustment is only stored.
+  ConversionState empty(view_);
+  view_.Take();
+  empty.SetAdjustments({.contrast = 10});
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(empty.settings().adjustments.contrast, 10);
+}
+
+TEST_F(ConversionStateTest, ACropThatLeavesThePictureIsRefused) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(300, 200)));
+  view_.Take();
+  state.SetCrop(PixelRect{250, 0, 51, 10});
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to crop the picture in SetCrop()."),
+                 "the crop 250,0,51,10 leaves the picture (300 x 200 pixels)"}}));
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_FALSE(state.settings().geometry.crop);
+
+  // A crop inside is kept while the pictures opened later hold it, and dropped by one that
+  // does not.
+  state.SetCrop(PixelRect{250, 0, 50, 10});
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{250, 0, 50, 10}));
+  state.OpenPicture(WritePicture("same.png", *Gradient(300, 200)));
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{250, 0, 50, 10}));
+  state.OpenPicture(WritePicture("small.png", *Gradient(200, 200)));
+  EXPECT_FALSE(state.settings().geometry.crop);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(ConversionStateTest, AFittedPictureKeepsItsPlacementAndBorderThroughEveryChange) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("wide.png", *Gradient(320, 100)));
+  state.SetFit(Fit::kFit);
+  state.SetBorderSlot(1);
+  const auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const int width = state.mode().width;
+    const PixelRect& area = state.working_area();
+    const PixelRect& view_area = state.view_area();
+    EXPECT_EQ(view_area, (PixelRect{area.x * 320 / width, area.y, area.width * 320 / width,
+                                    area.height}));
+    const Colour border = state.settings().border_colour();
+    // The view, the working copy and the result all show the slot's present colour.
+    EXPECT_EQ(state.source_view()->row(0)[0], border);
+    EXPECT_EQ(state.working()->row(255)[width - 1], border);
+    EXPECT_EQ(state.remapped()->row(0)[0], border);
+    EXPECT_EQ(state.remapped()->row(255)[width - 1], border);
+  };
+  check("fitted");
+  EXPECT_EQ(state.working_area(), (PixelRect{0, 78, 160, 100}));
+  state.SetPaletteSlot(1, FixedColours[6]);
+  check("border colour changed");
+  for (const int mode : {0, 1, 8}) {
+    view_.Take();
+    state.SelectMode(mode);
+    // The view follows the mode's grid, which a fit is placed on.
+    EXPECT_EQ(view_.calls.front(), "source 320x256");
+    check(("mode " + std::to_string(mode)).c_str());
+  }
+  state.SetDisplayAspect(DisplayAspect::k4x3);
+  check("4:3");
+  state.SetAdjustments({.brightness = 40});
+  check("adjusted");
+  EXPECT_EQ(state.settings().border_slot(), 1);
+  state.ResetPictureOptions();
+  EXPECT_EQ(state.settings().geometry, Geometry{});
+  EXPECT_EQ(state.working_area(), (PixelRect{0, 0, 80, 256}));
+}
+
+TEST_F(ConversionStateTest, AFailedOpenReportsAndKeepsTheEarlierPicture) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("first.png", *Gradient(64, 48)));
+  const RasterImage* picture = state.picture();
+  const RasterImage* preview = state.preview();
+  view_.Take();
+  const std::string broken = (dir_ / "broken.png").string();
+  std::ofstream(broken) << "not a picture";
+  state.OpenPicture(broken);
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to load the picture file (" + broken +
+                                  ") in OpenPicture()."),
+                 "not a picture in a known format"}}));
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(state.picture(), picture);
+  EXPECT_EQ(state.preview(), preview);
+  // Mode changes go on working on the earlier picture.
+  state.SelectMode(0);
+  EXPECT_EQ(state.working()->width(), 640);
+  EXPECT_EQ(view_.Take().back(), "preview 320x256");
+}
+
+TEST_F(ConversionStateTest, FailedOpenOnAnEmptyStateStaysEmpty) {
+  ConversionState state(view_);
+  state.OpenPicture((dir_ / "missing.bmp").string());
+  EXPECT_FALSE(state.HasPicture());
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_TRUE(view_.calls.empty());
+}
+
+TEST_F(ConversionStateTest, OperationsWithoutAPictureStoreSettingsOnly) {
+  ConversionState state(view_);
+  state.SelectMode(2);  // already applied: nothing at all
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMode(3);  // no such mode
+  EXPECT_EQ(state.mode().number, 2);
+  state.SelectMode(0);
+  EXPECT_EQ(state.mode().number, 0);
+  // Nothing is rebuilt, but the swatches show the new mode's palette at once: were they left on
+  // mode 2's eight, a click could store a colour in a slot mode 0 does not have.
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  EXPECT_EQ(view_.swatch_row, state.palette().RowOf(0));
+  state.SelectMethod(kDitherNone);  // same code
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMethod(1);  // not a listed method
+  EXPECT_TRUE(view_.Take().empty());
+  state.SelectMethod(kDitherFloydSteinberg);
+  EXPECT_EQ(state.method(), 5);
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  state.SetSmoothScaling(false);
+  EXPECT_FALSE(state.smooth_scaling());
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  state.SetPaletteSlot(1, 0x00FFFF);
+  EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 0"});
+  state.ResetCurrentPalette();
+  EXPECT_EQ(state.palette().Get(0, 1), 0x00FFFFu);
+  state.RunAutoPalette(AutoPaletteChoice::kFirstMethod);
+  EXPECT_TRUE(view_.Take().empty());
+  state.RunBestPalette();
+  EXPECT_TRUE(view_.Take().empty());
+  bool asked = false;
+  state.SaveScreen([&] {
+    asked = true;
+    return std::string();
+  });
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(ConversionStateTest, SmoothingChosenBeforeOpeningIsUsedByIt) {
+  const auto picture = Gradient(333, 100);
+  const std::string path = WritePicture("p.png", *picture);
+  ConversionState state(view_);
+  state.SetSmoothScaling(false);
+  state.OpenPicture(path);
+  EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*picture, 320, 256, Raw)));
+  EXPECT_EQ(Pixels(*state.working()), Pixels(*ScaledCopy(*picture, 160, 256, Raw)));
+  view_.Take();
+  state.SetSmoothScaling(true);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{"source 320x256", "swatches 2", "strength",
+                                                    "preview 320x256"}));
+  EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*picture, 320, 256, Smooth)));
+}
+
+TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
+  const auto picture = Gradient(500, 300);
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *picture));
+  state.SelectMethod(kDitherFloydSteinberg);
+  for (const ScreenMode& mode : ModeTable) {
+    state.SelectMode(mode.number);
+    ASSERT_EQ(state.working()->width(), mode.width);
+    const auto expected_remap =
+        RemapImage(*ScaledCopy(*picture, mode.width, 256, Smooth), mode.number, 5, 50,
+                   state.palette());
+    EXPECT_EQ(Pixels(*state.remapped()), Pixels(*expected_remap)) << mode.number;
+    EXPECT_EQ(Pixels(*view_.shown_preview),
+              Pixels(*ScaledCopy(*expected_remap, 320, 256, mode.preview_scaling)))
+        << mode.number;
+    if (mode.width == 160) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(view_.shown_preview->row(7)[x], state.remapped()->row(7)[x / 2]);
+      }
+    }
+  }
+}
+
+TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(40, 40)));
+  state.SelectMode(1);
+  state.SetPaletteSlot(1, 0xFF0000);
+  EXPECT_EQ(view_.swatch_row[1], 0xFF0000u);
+  state.SelectMode(4);
+  state.SelectMode(1);
+  EXPECT_EQ(state.palette().Get(1, 1), 0xFF0000u);
+  EXPECT_EQ(state.palette().Get(5, 1), 0x0000FFu);
+  state.ResetCurrentPalette();
+  EXPECT_EQ(state.palette().Get(1, 1), 0x0000FFu);
+}
+
+TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
+  const auto picture = Gradient(200, 90);
+  const std::string path = WritePicture("p.png", *picture);
+  for (bool smooth : {true, false}) {
+    ConversionState state(view_);
+    state.SetSmoothScaling(smooth);
+    state.OpenPicture(path);
+    state.SelectMode(1);
+    for (auto choice : {AutoPaletteChoice::kFirstMethod, AutoPaletteChoice::kSecondMethod}) {
+      PaletteTable expected = state.palette();
+      AutoPalette(*ScaledCopy(*picture, 320, 256, smooth ? Smooth : Raw), 1,
+                  choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, expected);
+      state.RunAutoPalette(choice);
+      EXPECT_EQ(state.palette().RowOf(1), expected.RowOf(1)) << smooth;
+      EXPECT_EQ(view_.swatch_row, expected.RowOf(1));
+    }
+  }
+}
+
+// Red and cyan stripes at mode 1's grid, raw: every palette holding both is exact, and the
+// first of them is chosen.
+TEST_F(ConversionStateTest, BestPaletteShowsProgressAndAStopKeepsThePalette) {
+  auto stripes = CreateBlankImage(320, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 320; ++x) stripes->row(y)[x] = FixedColours[(x / 5) % 2 ? 6 : 1];
+  }
+  const std::string path = WritePicture("stripes.png", *stripes);
+  const PaletteTable::Row defaults = DefaultPaletteTable().RowOf(1);
+  const PaletteTable::Row best = {FixedColours[0], FixedColours[1], FixedColours[2],
+                                  FixedColours[6], defaults[4],     defaults[5],
+                                  defaults[6],     defaults[7]};
+  for (const int stop_after : {0, 2}) {
+    ConversionState state(view_);
+    state.SetSmoothScaling(false);
+    state.SelectMode(1);
+    state.SelectMethod(kDitherFloydSteinberg);
+    state.OpenPicture(path);
+    view_.Take();
+    view_.progress.clear();
+    view_.stop_after = stop_after;
+    state.RunBestPalette();
+    ASSERT_FALSE(view_.progress.empty());
+    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
+    const std::vector<std::string> calls = view_.Take();
+    EXPECT_EQ(state.palette().RowOf(1), stop_after == 0 ? best : defaults) << stop_after;
+    if (stop_after == 0) {
+      ASSERT_GE(calls.size(), 3u);
+      EXPECT_EQ(calls[1], "end progress");  // before the remap
+      EXPECT_EQ(view_.swatch_row, best);
+      EXPECT_EQ(Pixels(*state.remapped()), Pixels(*stripes));
+    } else {
+      // Nothing remapped.
+      EXPECT_EQ(calls, (std::vector<std::string>{"strength", "end progress"}));
+    }
+  }
+}
+
+// The optimising method reports its progress; a stop keeps the screen it had reached, which is
+// shown and saved like any other.
+TEST_F(ConversionStateTest, AStoppedOptimisingMethodKeepsTheScreenSoFar) {
+  const std::string path = WritePicture("g.png", *Gradient(200, 150));
+  ConversionState state(view_);
+  state.OpenPicture(path);
+  view_.stop_after = 1;
+  view_.Take();
+  state.SelectMethod(kDitherOptimised);
+  EXPECT_EQ(view_.progress.size(), 1u);
+  const std::vector<std::string> calls = view_.Take();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "end progress"), calls.end());
+  EXPECT_EQ(calls.back(), "preview 320x256");
+  ASSERT_TRUE(state.remapped());
+  const PaletteTable::Row& row = state.palette().RowOf(2);
+  for (const Colour p : Pixels(*state.remapped())) {
+    ASSERT_NE(std::find(row.begin(), row.end(), p), row.end());
+  }
+}
+
+TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  state.SelectMode(4);
+  const std::string target = (dir_ / "out.scr").string();
+  state.SaveScreen([&] { return target; });
+  const auto expected = EncodeBBCScreen(*state.remapped(), state.mode().number, state.palette());
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<unsigned char> written((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, *expected);
+  EXPECT_TRUE(fs::exists(target + ".inf"));
+  state.SaveScreen([] { return std::string(); });  // cancelled: nothing changes
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+TEST_F(ConversionStateTest, SaveDiscImageHoldsWhatSaveWrites) {
+  ConversionState state(view_);
+  int asked = 0;
+  EXPECT_FALSE(state.SaveDiscImage([&] {
+    ++asked;
+    return std::string();
+  }));
+  EXPECT_EQ(asked, 0);  // nothing converted yet
+
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  state.SelectMode(8);
+  state.SelectMethod(kDitherSierra24A);
+  state.SetPaletteSlot(2, FixedColours[5]);
+  const std::string screen = (dir_ / "out.scr").string();
+  const std::string disc = (dir_ / "out.ssd").string();
+  state.SaveScreen([&] { return screen; });
+  ASSERT_TRUE(state.SaveDiscImage([&] { return disc; }));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+  };
+  // The disc holds exactly the dump Save wrote, with the palette's physical colours.
+  const std::vector<int> physical = PhysicalColoursFor(state.palette(), 8);
+  EXPECT_EQ(physical[2], 5);
+  EXPECT_EQ(read(disc), *MakeBootDisc({8, read(screen), physical, "OUT"}));
+}
+
+// A screen dump opened with its mode's palette row in use is the source picture; converted
+// again to its own mode with that palette it saves as the same bytes.
+TEST_F(ConversionStateTest, AScreenDumpIsTheSourcePictureAndConvertsBackToItself) {
+  ConversionState state(view_);
+  state.SelectMode(5);
+  state.SetPaletteSlot(1, FixedColours[6]);
+  state.SetPaletteSlot(2, FixedColours[4]);
+  state.SelectMode(2);
+  std::vector<unsigned char> dump(10240);
+  for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = static_cast<unsigned char>(i * 37 >> 3);
+  const std::string path = (dir_ / "old screen").string();
+  testing_support::WriteFileBytes(path, std::string(dump.begin(), dump.end()));
+  view_.Take();
+
+  state.OpenScreenDump(path, 5);
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{
+                              "caption Source Image: old screen (160 x 256 pixels)",
+                              "preview none", "source 320x256", "swatches 2", "strength",
+                              "preview 320x256"}));
+  ASSERT_TRUE(state.HasPicture());
+  EXPECT_EQ(Pixels(*state.picture()), Pixels(*DecodeBBCScreen(dump, 5, state.palette())));
+  EXPECT_EQ(state.mode().number, 2);  // the mode in use stays until the user changes it
+
+  state.SelectMode(5);
+  const std::string saved = (dir_ / "saved").string();
+  state.SaveScreen([&] { return saved; });
+  const std::string bytes = testing_support::ReadFileBytes(saved);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), dump);
+
+  // A dump of the wrong length is reported and changes nothing.
+  const RasterImage* picture = state.picture();
+  view_.Take();
+  state.OpenScreenDump(path, 1);
+  const std::vector<ReportedError> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message,
+            ErrorMessageText("Screen dump of the wrong length (10240) in LoadBBCScreen()."));
+  EXPECT_EQ(reports[0].detail, "A mode 1 screen is 20480 bytes.");
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(state.picture(), picture);
+}
+
+// The picture's own file is never a save's target, under any of its names; a failed open of
+// another file leaves the earlier picture's file protected, since the images came from it.
+TEST_F(ConversionStateTest, SavesNeverReplaceThePicturesOwnFile) {
+  ConversionState state(view_);
+  const std::string picture = WritePicture("p.png", *Gradient(90, 70));
+  state.OpenPicture(picture);
+  EXPECT_EQ(state.picture_path(), picture);
+  const std::string damaged = (dir_ / "damaged.png").string();
+  std::ofstream(damaged) << "not a picture";
+  state.OpenPicture(damaged);
+  TakeReportedErrors();
+  const std::string link = (dir_ / "link.png").string();
+  fs::create_symlink(picture, link);
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = read(picture);
+
+  state.SaveScreen([&] { return picture; });
+  EXPECT_FALSE(state.SaveDiscImage([&] { return link; }));
+  EXPECT_EQ(TakeReports(),
+            (std::vector<ReportedError>{
+                {ErrorMessageText("Unable to replace the picture being converted (" + picture +
+                                  ") in WriteBBCScreen()."),
+                 "it is the same file as the picture " + picture},
+                {ErrorMessageText("Unable to replace the picture being converted (" + link +
+                                  ") in WriteBootDisc()."),
+                 "it is the same file as the picture " + picture}}));
+  EXPECT_EQ(read(picture), before);
+  EXPECT_FALSE(fs::exists(picture + ".inf"));
+}
+
+// A picture far larger than any screen: halving it still keeps twice the widest grid.
+class LargePictureTest : public ConversionStateTest {
+ protected:
+  void SetUp() override {
+    ConversionStateTest::SetUp();
+    auto picture = CreateBlankImage(2600, 1100);
+    for (int y = 0; y < 1100; ++y) {
+      for (int x = 0; x < 2600; ++x) {
+        picture->row(y)[x] = MakeColour((x * 7 + y) & 255, (x ^ y) & 255, (x * y) & 255);
+      }
+    }
+    path_ = testing_support::WriteBytesFile(dir_, "big.jpg",
+                                            testing_support::EncodeJpeg(*picture, 90));
+    full_ = LoadPicture(path_);
+  }
+
+  std::string path_;
+  std::unique_ptr<RasterImage> full_;
+};
+
+TEST_F(LargePictureTest, IsKeptReducedAndCaptionedWithItsTrueSize) {
+  ConversionState state(view_);
+  state.OpenPicture(path_);
+  EXPECT_EQ(view_.Take().front(), "caption Source Image: big.jpg (2600 x 1100 pixels)");
+  ASSERT_NE(state.source(), nullptr);
+  EXPECT_EQ(state.source()->width, 2600);
+  EXPECT_EQ(state.source()->height, 1100);
+  EXPECT_EQ(state.source()->reduction, 2);
+  EXPECT_EQ(state.picture()->width(), 1300);
+  EXPECT_EQ(state.picture()->height(), 550);
+  EXPECT_EQ(state.working()->width(), 160);
+  // Crops are measured against the true size, not the kept pixels.
+  EXPECT_EQ(state.picture_size().width, 2600);
+  EXPECT_EQ(state.picture_size().height, 1100);
+  // A crop that still shows enough of the picture keeps the reduced one; a smaller one needs
+  // the picture's own pixels, which smooth scaling then reads just as it reads a small picture.
+  state.SetCrop(PixelRect{31, 37, 2563, 1041});
+  EXPECT_EQ(state.source()->reduction, 2);
+  state.SetCrop(PixelRect{1999, 601, 600, 499});
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(state.settings().geometry.crop, (PixelRect{1999, 601, 600, 499}));
+  EXPECT_EQ(state.source()->reduction, 1);
+  EXPECT_EQ(Pixels(*state.working()),
+            Pixels(*ScalePicture(*full_, state.settings(), false).working));
+}
+
+// Raw scaling samples the full picture's own pixels, decoded from the bytes kept at the open:
+// the file may be gone by then.
+TEST_F(LargePictureTest, RawScalingAfterASmoothOpenSamplesTheFullPicture) {
+  for (const int mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    ConversionState state(view_);
+    state.SelectMode(mode);
+    state.OpenPicture(path_);
+    fs::rename(path_, path_ + ".moved");
+    state.SetSmoothScaling(false);
+    fs::rename(path_ + ".moved", path_);
+    EXPECT_TRUE(TakeReports().empty());
+    EXPECT_EQ(state.source()->reduction, 1);
+    EXPECT_EQ(Pixels(*state.picture()), Pixels(*full_));
+    EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*full_, 320, 256, Raw)));
+    EXPECT_EQ(Pixels(*state.working()),
+              Pixels(*ScaledCopy(*full_, state.mode().width, 256, Raw)));
+    // A crop, with its edges inside the reduced picture's pixels, samples the full one too.
+    state.SetCrop(PixelRect{333, 71, 1501, 777});
+    state.SetFit(Fit::kFill);
+    const ScaledPicture expected = ScalePicture(*full_, state.settings(), true);
+    EXPECT_EQ(Pixels(*state.source_view()), Pixels(*expected.view));
+    EXPECT_EQ(Pixels(*state.working()), Pixels(*expected.working));
+  }
+}
+
+// Each size is decoded once, when first needed, and kept until another picture is opened.
+TEST_F(LargePictureTest, TogglingSmoothingNeverDecodesASizeTwice) {
+  for (const bool smooth_at_open : {true, false}) {
+    SCOPED_TRACE(smooth_at_open);
+    ConversionState state(view_);
+    state.SetSmoothScaling(smooth_at_open);
+    state.OpenPicture(path_);
+    const RasterImage* first = state.picture();
+    EXPECT_EQ(first->width(), smooth_at_open ? 1300 : 2600);
+    state.SetSmoothScaling(!smooth_at_open);
+    const RasterImage* second = state.picture();
+    EXPECT_EQ(second->width(), smooth_at_open ? 2600 : 1300);
+    for (int toggle = 0; toggle < 2; ++toggle) {
+      state.SetSmoothScaling(smooth_at_open);
+      EXPECT_EQ(state.picture(), first);
+      state.SelectMode(toggle == 0 ? 0 : 2);
+      state.SetSmoothScaling(!smooth_at_open);
+      EXPECT_EQ(state.picture(), second);
+    }
+    // Another picture starts afresh.
+    state.OpenPicture(WritePicture("small.png", *Gradient(64, 48)));
+    EXPECT_EQ(state.picture()->width(), 64);
+  }
+}
+
+}  // namespace
+}  // namespace zarbex

@@ -1,0 +1,365 @@
+#include "convert/files/boot_disc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "convert/dither/colour_distance.h"
+#include "convert/files/dfs_reader.h"
+#include "convert/machine/report_error.h"
+#include "support/reported_errors.h"
+#include "support/temp_dir.h"
+
+namespace zarbex {
+namespace {
+
+struct BootCase {
+  const char* label;
+  int mode;
+  std::vector<int> palette;
+  std::uint32_t load;  // the 18-bit catalogue field: the I/O processor address
+  std::uint32_t length;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const BootCase& c, std::ostream* os) { *os << c.label; }
+
+const char* const kCursorOff = "VDU 23,1,0;0;0;0;";
+const char* const kLoadAndWait = "OSCLI \"LOAD $.SCREEN\":REPEAT UNTIL FALSE";
+
+std::vector<BootCase> BootCases() {
+  return {
+      {"mode 0 default", 0, {0, 7}, 0x33000, 0x5000,
+       {"MODE 0", kCursorOff, "VDU 19,0,0,0,0,0", "VDU 19,1,7,0,0,0", kLoadAndWait}},
+      {"mode 0 both slots the same", 0, {4, 4}, 0x33000, 0x5000,
+       {"MODE 0", kCursorOff, "VDU 19,0,4,0,0,0", "VDU 19,1,4,0,0,0", kLoadAndWait}},
+      {"mode 1 reordered", 1, {7, 3, 1, 0}, 0x33000, 0x5000,
+       {"MODE 1", kCursorOff, "VDU 19,0,7,0,0,0", "VDU 19,1,3,0,0,0", "VDU 19,2,1,0,0,0",
+        "VDU 19,3,0,0,0,0", kLoadAndWait}},
+      {"mode 2 default", 2, {0, 1, 2, 3, 4, 5, 6, 7}, 0x33000, 0x5000,
+       {"MODE 2", kCursorOff, "VDU 19,0,0,0,0,0", "VDU 19,1,1,0,0,0", "VDU 19,2,2,0,0,0",
+        "VDU 19,3,3,0,0,0", "VDU 19,4,4,0,0,0", "VDU 19,5,5,0,0,0", "VDU 19,6,6,0,0,0",
+        "VDU 19,7,7,0,0,0", kLoadAndWait}},
+      {"mode 2 repeated", 2, {6, 6, 0, 0, 6, 2, 2, 7}, 0x33000, 0x5000,
+       {"MODE 2", kCursorOff, "VDU 19,0,6,0,0,0", "VDU 19,1,6,0,0,0", "VDU 19,2,0,0,0,0",
+        "VDU 19,3,0,0,0,0", "VDU 19,4,6,0,0,0", "VDU 19,5,2,0,0,0", "VDU 19,6,2,0,0,0",
+        "VDU 19,7,7,0,0,0", kLoadAndWait}},
+      {"mode 4 reversed", 4, {7, 0}, 0x35800, 0x2800,
+       {"MODE 4", kCursorOff, "VDU 19,0,7,0,0,0", "VDU 19,1,0,0,0,0", kLoadAndWait}},
+      {"mode 5 repeated", 5, {2, 5, 2, 5}, 0x35800, 0x2800,
+       {"MODE 5", kCursorOff, "VDU 19,0,2,0,0,0", "VDU 19,1,5,0,0,0", "VDU 19,2,2,0,0,0",
+        "VDU 19,3,5,0,0,0", kLoadAndWait}},
+      // Mode 8: entry e shows logical colour e & 7; OSBYTE 155 takes 16 x e + physical.
+      {"mode 8 default", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 0x35800, 0x2800,
+       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,0", "*FX155,17", "*FX155,34", "*FX155,51",
+        "*FX155,68", "*FX155,85", "*FX155,102", "*FX155,119", "*FX155,128", "*FX155,145",
+        "*FX155,162", "*FX155,179", "*FX155,196", "*FX155,213", "*FX155,230", "*FX155,247",
+        kLoadAndWait}},
+      {"mode 8 reversed", 8, {7, 6, 5, 4, 3, 2, 1, 0}, 0x35800, 0x2800,
+       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,7", "*FX155,22", "*FX155,37", "*FX155,52",
+        "*FX155,67", "*FX155,82", "*FX155,97", "*FX155,112", "*FX155,135", "*FX155,150",
+        "*FX155,165", "*FX155,180", "*FX155,195", "*FX155,210", "*FX155,225", "*FX155,240",
+        kLoadAndWait}},
+      {"mode 8 repeated", 8, {1, 1, 1, 1, 4, 4, 4, 4}, 0x35800, 0x2800,
+       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,1", "*FX155,17", "*FX155,33", "*FX155,49",
+        "*FX155,68", "*FX155,84", "*FX155,100", "*FX155,116", "*FX155,129", "*FX155,145",
+        "*FX155,161", "*FX155,177", "*FX155,196", "*FX155,212", "*FX155,228", "*FX155,244",
+        kLoadAndWait}},
+  };
+}
+
+std::vector<unsigned char> Dump(std::size_t length, int seed) {
+  std::vector<unsigned char> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 13 + seed);
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(const std::vector<unsigned char>& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (unsigned char c : text) {
+    if (c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  EXPECT_TRUE(line.empty()) << "the last line has no CR";
+  return lines;
+}
+
+class BootDiscTest : public ::testing::TestWithParam<BootCase> {};
+
+TEST_P(BootDiscTest, HoldsTheScreenAndABootFileThatShowsIt) {
+  const BootCase& c = GetParam();
+  TakeReportedErrors();
+  const std::vector<unsigned char> dump = Dump(c.length, c.mode);
+  const auto image = MakeBootDisc({c.mode, dump, c.palette, "MY PICTURE"});
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  ASSERT_EQ(image->size(), 204800u);
+
+  const auto cat = testing_support::ReadDfsCatalogue(*image);
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "MY PICTURE");
+  EXPECT_EQ(cat->boot_option, 3);  // *EXEC !BOOT
+  EXPECT_EQ(cat->sectors, 800);
+  ASSERT_EQ(cat->entries.size(), 2u);
+
+  // !BOOT first on the disc, the screen after it: the catalogue lists the screen first.
+  const testing_support::DfsEntry& screen = cat->entries[0];
+  const testing_support::DfsEntry& boot = cat->entries[1];
+  EXPECT_EQ(boot.directory, '$');
+  EXPECT_EQ(boot.name, "!BOOT");
+  EXPECT_EQ(boot.start_sector, 2);
+  EXPECT_EQ(SplitLines(boot.data), c.lines);
+
+  EXPECT_EQ(screen.directory, '$');
+  EXPECT_EQ(screen.name, "SCREEN");
+  EXPECT_EQ(screen.load, c.load);
+  EXPECT_EQ(screen.exec, c.load);
+  EXPECT_EQ(screen.length, c.length);
+  EXPECT_EQ(screen.start_sector, 2 + static_cast<int>((boot.length + 255) / 256));
+  EXPECT_EQ(screen.data, dump);
+}
+
+// Every line is echoed as it is typed. Counting the rows the echoes take (with the prompt, and
+// a row more when a line fills its last row exactly), the cursor must never leave the bottom
+// row by a line feed: a scroll would move the screen start and shift the loaded picture.
+TEST_P(BootDiscTest, EchoedLinesNeverScrollTheScreen) {
+  const BootCase& c = GetParam();
+  // Text columns of the mode the OS believes it is in (mode 8 is MODE 5 to the OS).
+  const int columns = c.mode == 0 ? 80 : c.mode == 1 || c.mode == 4 ? 40 : 20;
+  const std::vector<unsigned char> text = [&] {
+    const std::string t = BootText(c.mode, c.palette);
+    return std::vector<unsigned char>(t.begin(), t.end());
+  }();
+  const std::vector<std::string> lines = SplitLines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("MODE ", 0), 0u);  // the echoes after it land on a clear screen
+  int row = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    row += static_cast<int>(1 + lines[i].size()) / columns + 1;
+    EXPECT_LT(lines[i].size(), 238u);  // BASIC's input line
+  }
+  EXPECT_LE(row, 31);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BootDiscTest, ::testing::ValuesIn(BootCases()),
+                         [](const ::testing::TestParamInfo<BootCase>& info) {
+                           std::string name = info.param.label;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
+  const std::vector<int> eight = {0, 1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    const char* label;
+    BootDiscContents contents;
+    const char* reason;
+  } cases[] = {
+      {"mode 3", {3, Dump(0x4000, 0), {0, 7}, ""},
+       "Invalid screen mode parameter passed (3) in MakeBootDisc()."},
+      {"mode -1", {-1, Dump(0x5000, 0), {0, 7}, ""},
+       "Invalid screen mode parameter passed (-1) in MakeBootDisc()."},
+      {"mode 2 dump of mode 5's size", {2, Dump(0x2800, 0), eight, ""},
+       "Screen dump of the wrong length (10240) in MakeBootDisc()."},
+      {"mode 8 dump one byte short", {8, Dump(0x27FF, 0), eight, ""},
+       "Screen dump of the wrong length (10239) in MakeBootDisc()."},
+      {"mode 1 with eight colours", {1, Dump(0x5000, 0), eight, ""},
+       "Wrong number of palette colours (8) in MakeBootDisc()."},
+      {"mode 4 with no palette", {4, Dump(0x2800, 0), {}, ""},
+       "Wrong number of palette colours (0) in MakeBootDisc()."},
+      {"physical colour 8", {0, Dump(0x5000, 0), {0, 8}, ""},
+       "Physical colour out of range (8) in MakeBootDisc()."},
+      {"physical colour -1", {5, Dump(0x2800, 0), {0, 1, -1, 3}, ""},
+       "Physical colour out of range (-1) in MakeBootDisc()."},
+      {"title of 13", {0, Dump(0x5000, 0), {0, 7}, "ABCDEFGHIJKLM"},
+       "Invalid disc title (ABCDEFGHIJKLM) in MakeDfsImage()."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TakeReportedErrors();
+    const std::string reason = c.reason;
+    const bool bad_text = reason.find("mode parameter") != std::string::npos ||
+                          reason.find("colour") != std::string::npos;
+    EXPECT_EQ(BootText(c.contents.mode, c.contents.palette).empty(), bad_text);
+    EXPECT_FALSE(MakeBootDisc(c.contents));
+    EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
+  }
+}
+
+TEST(BootDiscTest, TakesPhysicalColoursFromThePaletteRow) {
+  PaletteTable palette;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  EXPECT_EQ(PhysicalColoursFor(palette, 2), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(PhysicalColoursFor(palette, 1), (std::vector<int>{0, 1, 3, 7}));
+  EXPECT_EQ(PhysicalColoursFor(palette, 4), (std::vector<int>{0, 7}));
+
+  // Repeated and reordered slots, and colours that are not fixed ones, in mode 5's row; slots
+  // beyond the mode's four are not read.
+  palette.Set(5, 0, FixedColours[6]);
+  palette.Set(5, 1, FixedColours[6]);
+  palette.Set(5, 2, MakeColour(200, 40, 30));    // nearest red
+  palette.Set(5, 3, MakeColour(128, 128, 128));  // white by 48387 against black's 49152
+  palette.Set(5, 4, FixedColours[2]);
+  EXPECT_EQ(PhysicalColoursFor(palette, 5), (std::vector<int>{6, 6, 1, 7}));
+  EXPECT_EQ(PhysicalColoursFor(palette, 1), (std::vector<int>{0, 1, 3, 7}));
+
+  EXPECT_TRUE(PhysicalColoursFor(palette, 3).empty());
+  EXPECT_TRUE(PhysicalColoursFor(palette, 9).empty());
+}
+
+TEST(BootDiscTest, FindsTheNearestFixedColour) {
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(NearestFixedColour(FixedColours[i]), i);
+  EXPECT_EQ(NearestFixedColour(MakeColour(127, 0, 0)), 0);
+  EXPECT_EQ(NearestFixedColour(MakeColour(128, 0, 0)), 1);
+  EXPECT_EQ(NearestFixedColour(MakeColour(20, 20, 230)), 4);
+  EXPECT_EQ(NearestFixedColour(MakeColour(250, 140, 10)), 3);
+  EXPECT_EQ(NearestFixedColour(MakeColour(0, 200, 180)), 6);
+}
+
+TEST(BootDiscTest, MakesTheTitleFromTheFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/me/holiday.jpg", "HOLIDAY"},
+      {"C:\\pics\\my pic.bmp", "MY PIC"},              // titles may hold spaces
+      {"landscape-at-dusk.ssd", "LANDSCAPE-AT"},       // cut to 12
+      {"archive.tar.gz", "ARCHIVE.TAR"},               // only the last extension goes
+      {".hidden", ".HIDDEN"},                          // a leading dot is no extension
+      {"noext", "NOEXT"},
+      {"caf\xC3\xA9 cr\xC3\xA8me.png", "CAF_ CR_ME"},  // one '_' per accented character
+      {"tab\there", "TAB_HERE"},
+      {"/tmp/dir.d/", ""},
+      {"", ""},
+  };
+  for (auto [path, title] : cases) EXPECT_EQ(DiscTitleFor(path), title) << path;
+}
+
+TEST(BootDiscTest, WritesTheDiscThroughAFileBesideIt) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "boot_disc_test_out";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "picture.ssd").string();
+  { std::ofstream(path) << "an older, shorter file"; }
+
+  const BootDiscContents contents{4, Dump(0x2800, 9), {0, 7}, "PICTURE"};
+  TakeReportedErrors();
+  ASSERT_TRUE(WriteBootDisc(contents, path));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(written, *MakeBootDisc(contents));
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename(), "picture.ssd");  // nothing left beside it
+  }
+
+  const std::string nowhere = (dir / "missing" / "picture.ssd").string();
+  EXPECT_FALSE(WriteBootDisc(contents, nowhere));
+  EXPECT_EQ(TakeReportedErrors(),
+            std::vector<std::string>{ErrorMessageText(
+                "Unable to create file (" + nowhere + ") in WriteBootDisc().")});
+
+  TakeReportedErrors();
+  EXPECT_FALSE(WriteBootDisc({3, {}, {}, ""}, path));  // reported by MakeBootDisc; file kept
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(path), 204800u);
+  std::filesystem::remove_all(dir);
+}
+
+PaletteTable DefaultPalette() {
+  PaletteTable palette;
+  for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
+  return palette;
+}
+
+// A mode-sized image whose pixels cycle through the mode's slot colours.
+std::unique_ptr<RasterImage> SlotPattern(int mode, const PaletteTable& palette) {
+  const ScreenMode* row = FindScreenMode(mode);
+  auto image = CreateBlankImage(row->width, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < row->width; ++x) {
+      image->row(y)[x] = palette.Get(mode, (x / 3 + y) % row->colours);
+    }
+  }
+  return image;
+}
+
+TEST(SaveBootDiscTest, AsksOnlyWithAnImageAndACancelWritesNothing) {
+  const testing_support::TempDir dir;
+  const PaletteTable palette = DefaultPalette();
+  TakeReportedErrors();
+  int asked = 0;
+  const SavePathRequester answer = [&] {
+    ++asked;
+    return std::string();
+  };
+  EXPECT_FALSE(SaveBootDisc(nullptr, 2, palette, answer));
+  EXPECT_EQ(asked, 0);
+  const auto image = SlotPattern(2, palette);
+  EXPECT_FALSE(SaveBootDisc(image.get(), 2, palette, answer));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dir.Names().empty());
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
+TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
+  const testing_support::TempDir dir;
+  PaletteTable palette = DefaultPalette();
+  palette.Set(5, 0, FixedColours[6]);
+  palette.Set(5, 2, MakeColour(200, 40, 30));  // no fixed colour: shown as the nearest, red
+  const auto image = SlotPattern(5, palette);
+  const std::string path = dir.File("my holiday snap.ssd");
+  TakeReportedErrors();
+  ASSERT_TRUE(SaveBootDisc(image.get(), 5, palette, [&] { return path; }));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+
+  const std::string bytes = testing_support::ReadFileBytes(path);
+  const auto cat = testing_support::ReadDfsCatalogue({bytes.begin(), bytes.end()});
+  ASSERT_TRUE(cat);
+  EXPECT_EQ(cat->title, "MY HOLIDAY S");
+  ASSERT_EQ(cat->entries.size(), 2u);
+  EXPECT_EQ(cat->entries[0].name, "SCREEN");
+  EXPECT_EQ(cat->entries[0].data, *EncodeBBCScreen(*image, 5, palette));
+  EXPECT_EQ(cat->entries[1].name, "!BOOT");
+  const std::string boot(cat->entries[1].data.begin(), cat->entries[1].data.end());
+  EXPECT_EQ(boot, BootText(5, {6, 1, 1, 7}));
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"my holiday snap.ssd"});
+}
+
+TEST(SaveBootDiscTest, ReportsWhatCannotBeWritten) {
+  const testing_support::TempDir dir;
+  const PaletteTable palette = DefaultPalette();
+  const auto mode2 = SlotPattern(2, palette);
+  const auto small = CreateBlankImage(100, 50);  // 50 x 7 cells of 8 bytes
+  const std::string nowhere = dir.File("missing/picture.ssd");
+  const struct {
+    const char* label;
+    const RasterImage* image;
+    int mode;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"mode 3", mode2.get(), 3, dir.File("a.ssd"),
+       "Invalid screen mode parameter passed (3) in SaveBootDisc()."},
+      {"image not of the mode's size", small.get(), 2, dir.File("b.ssd"),
+       "Screen dump of the wrong length (2800) in MakeBootDisc()."},
+      {"missing folder", mode2.get(), 2, nowhere,
+       "Unable to create file (" + nowhere + ") in WriteBootDisc()."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TakeReportedErrors();
+    EXPECT_FALSE(SaveBootDisc(c.image, c.mode, palette, [&] { return c.path; }));
+    EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
+  }
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+}  // namespace
+}  // namespace zarbex
