@@ -102,8 +102,34 @@ install_missing() {
 }
 
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build build
+}
+
+# The engine's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of
+# their own without the window.
+sanitized_engine_tests() {
+  echo "The engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer:"
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARBEX_SANITIZE=ON \
+    -DZARBEX_BUILD_APP=OFF -DZARBEX_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize --target zarbex_engine_tests zarbex-convert
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    build-sanitize/tests/zarbex_engine_tests --gtest_brief=1
+}
+
+# The loader's fuzz target for a short while: any crash, leak or hang fails the run.
+short_fuzz() {
+  echo "The picture loader fuzzed for ${FUZZ_SECONDS:-60} seconds:"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZARBEX_FUZZ=ON >/dev/null
+  cmake --build build-fuzz
+  local seeds=()
+  [ -d "$CORPUS" ] && seeds=("$CORPUS"/*/)
+  mkdir -p build-fuzz/corpus-ci
+  build-fuzz/fuzz/fuzz_load_picture -max_total_time="${FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+    -timeout=10 -artifact_prefix=build-fuzz/ -print_final_stats=0 build-fuzz/corpus-ci \
+    "${seeds[@]}" 2>build-fuzz/fuzz.log || { tail -n 60 build-fuzz/fuzz.log >&2; exit 1; }
+  echo "No crash, leak or hang."
 }
 
 COMMAND=${1:-}
@@ -124,8 +150,8 @@ case "$COMMAND" in
     echo "The window is not built yet."
     ;;
   test)
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    build -DZARBEX_WERROR=ON
     if [ ! -f "$CORPUS/expected.tsv" ]; then
       echo "No picture corpus at $CORPUS (set ZARBEX_CORPUS to its folder): its tests are skipped."
     fi
@@ -135,6 +161,8 @@ case "$COMMAND" in
       install -d -m 0700 "$XDG_RUNTIME_DIR"
     fi
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+    sanitized_engine_tests
+    short_fuzz
     ;;
   package)
     install_missing "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"

@@ -225,6 +225,11 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     return 2;
   }
   const ConvertOptions& options = parsed.options;
+  // A save kept waiting by another program's lock says so while it waits.
+  SetLockWaitNotice([&err](const std::string& what) { err << "zarbex-convert: " << what << '\n'; });
+  const struct NoticeReset {
+    ~NoticeReset() { SetLockWaitNotice({}); }
+  } notice_reset;
   if (options.help) {
     return Printed(out, ConvertUsage(), err) ? 0 : 1;
   }

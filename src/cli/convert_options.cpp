@@ -131,7 +131,7 @@ bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return true;
 }
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   const char* value;  // what the value stands for in the help; null for a flag
   std::string help;
@@ -139,8 +139,8 @@ struct OptionSpec {
   std::string (*apply)(ConvertOptions& options, const std::string& value);
 };
 
-const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionEntry>& OptionTable() {
+  static const std::vector<OptionEntry> table = {
       {"--mode", "N", ModeNumbers() + " (default 2)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          const auto number = ParseNumber(value);
@@ -388,9 +388,9 @@ const std::vector<OptionSpec>& OptionTable() {
   return table;
 }
 
-const OptionSpec* FindOption(const std::string& name) {
+const OptionEntry* FindOption(const std::string& name) {
   const std::string full = name == "-h" ? "--help" : name;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     if (full == option.name) return &option;
   }
   return nullptr;
@@ -541,7 +541,7 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    const OptionSpec* option = FindOption(name);
+    const OptionEntry* option = FindOption(name);
     if (option == nullptr) {
       parsed.error = "unknown option '" + name + "'";
       return parsed;
@@ -577,7 +577,7 @@ std::string ConvertUsage() {
   // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
   // columns; a line break in the help starts a new line too.
   constexpr std::size_t kHelpColumn = 22, kWidth = 80;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     std::string line = std::string("  ") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;
     line.resize(std::max(line.size() + 2, kHelpColumn), ' ');

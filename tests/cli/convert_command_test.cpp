@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -728,6 +729,28 @@ TEST_F(ConvertCommandTest, FromScreenWritesTheDumpsPicture) {
                            expected->pixels()));
     fs::remove(output);
   }
+}
+
+// A dump read back through a link is the file the link names: its own catalogue file is an
+// input, never the picture's place. A pipe is refused at once rather than waited on.
+TEST_F(ConvertCommandTest, FromScreenSeesThroughLinksAndRefusesPipes) {
+  const std::string dump = (dir_ / "out").string();
+  ASSERT_EQ(Run({input_, dump, "--mode", "1"}), 0) << err_.str();
+  const std::string link = (dir_ / "l").string();
+  fs::create_symlink(dump, link);
+  const auto before = Snapshot(dir_);
+  EXPECT_EQ(Run({"--from-screen", link, dump + ".inf", "--mode", "1"}), 2);
+  EXPECT_NE(err_.str().find("DUMP.inf"), std::string::npos) << err_.str();
+  EXPECT_EQ(Snapshot(dir_), before);
+  // Through the link the catalogue file beside the dump tells the mode's group.
+  EXPECT_EQ(Run({"--from-screen", link, (dir_ / "back.png").string()}), 2);
+  EXPECT_NE(err_.str().find(dump + ".inf gives"), std::string::npos) << err_.str();
+
+  const std::string pipe = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(Run({"--from-screen", pipe, (dir_ / "p.png").string(), "--mode", "1"}), 1);
+  EXPECT_NE(err_.str().find("not a regular file"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dir_ / "p.png"));
 }
 
 // Without --mode, the catalogue file (or else the length) narrows the choice, and the

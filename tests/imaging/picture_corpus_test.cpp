@@ -25,9 +25,6 @@ class PictureCorpusTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(PictureCorpusTest, EveryFileDecodesToItsReference) {
   ZARBEX_SKIP_WITHOUT_CORPUS();
   const std::string format = GetParam();
-  if (format == "bmp" && !LoadPicture(CorpusDir() + "/bmp/bmpsuite/g/rgb24.bmp")) {
-    GTEST_SKIP() << "the Windows Bitmap reader does not read bmp/bmpsuite/g/rgb24.bmp yet";
-  }
   int rows = 0, matched = 0, alternates = 0, open_differences = 0;
   for (const CorpusEntry& entry : ReadCorpus()) {
     if (entry.path.rfind(format + "/", 0) != 0) continue;

@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct PngSpec {
+struct PngRecipe {
   int width = 1;
   int height = 1;
   int colour_type = PNG_COLOR_TYPE_RGB;
@@ -34,7 +34,7 @@ void AppendToVector(png_structp png, png_bytep data, std::size_t size) {
 }
 
 // Valid data written by the test itself; libpng aborts the test program should it still fail.
-Bytes WritePng(const PngSpec& recipe) {
+Bytes WritePng(const PngRecipe& recipe) {
   Bytes file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -73,7 +73,7 @@ std::vector<Colour> PixelsOf(const Bytes& file) {
 
 struct PngCase {
   const char* name;
-  PngSpec recipe;
+  PngRecipe recipe;
   std::vector<Colour> pixels;
 };
 
@@ -129,7 +129,7 @@ TEST(PngDecodeTest, InterlacedEqualsPlain) {
                           Kind{PNG_COLOR_TYPE_RGB_ALPHA, 16, kWidth * 8},
                           Kind{PNG_COLOR_TYPE_GRAY, 1, (kWidth + 7) / 8}}) {
     SCOPED_TRACE(kind.colour_type);
-    PngSpec recipe{.width = kWidth, .height = kHeight, .colour_type = kind.colour_type,
+    PngRecipe recipe{.width = kWidth, .height = kHeight, .colour_type = kind.colour_type,
                  .bit_depth = kind.bit_depth};
     for (int i = 0; i < kind.bytes_per_row * kHeight; ++i) {
       recipe.samples.push_back(static_cast<unsigned char>(i * 37 + (i >> 3)));
@@ -144,7 +144,7 @@ TEST(PngDecodeTest, InterlacedEqualsPlain) {
 // A file cut inside its image data keeps the rows before the cut; the rest is black.
 TEST(PngDecodeTest, CutFileKeepsEarlierRows) {
   constexpr int kSize = 128;
-  PngSpec recipe{.width = kSize, .height = kSize};
+  PngRecipe recipe{.width = kSize, .height = kSize};
   std::uint32_t noise = 12345;  // incompressible samples, so half the file is about half the rows
   for (int i = 0; i < kSize * kSize * 3; ++i) {
     noise = noise * 1664525u + 1013904223u;

@@ -32,7 +32,8 @@ void Fail(const std::string& what) { ReportError(what + " in MakeDfsImage()."); 
 
 bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
 
-// Characters DFS gives a meaning in file specifications, so a name cannot hold them.
+// Characters DFS gives a meaning in the names of files on its command line, so a name cannot
+// hold them.
 bool IsNameCharacter(char c) {
   return IsPrintable(c) && c != ' ' && std::string_view(".:\"#*").find(c) == std::string_view::npos;
 }

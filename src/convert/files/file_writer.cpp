@@ -3,6 +3,11 @@
 #include "convert/files/file_writer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +25,11 @@ namespace zarbex {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::function<void(const std::string&)>& LockWaitNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
 
 std::function<void()>& BeforeCommitHook() {
   static std::function<void()> hook;
@@ -44,13 +54,47 @@ std::string TemporaryName() {
 // folder because the catalogue file's name is made from the dump's resolved path. flock rather
 // than fcntl: fcntl locks belong to the process and are lost when any descriptor of the file is
 // closed, and an exclusive fcntl lock needs a descriptor open for writing, which a folder cannot
-// have. Where the folder cannot be opened or locked the save goes ahead unlocked.
+// have. Where the folder cannot be opened or locked the save goes ahead unlocked. Any process
+// that can read the folder can hold its lock, so the wait for it is bounded: a save that cannot
+// have it in kLockWaitSeconds fails rather than hanging.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& folder)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    // Any failure but another holder (a file system without locks) lets the save go ahead.
+    if (result == 0 || errno != EWOULDBLOCK) return;
+    if (LockWaitNotice()) {
+      LockWaitNotice()("waiting for another program to finish saving in " + folder);
+    }
+    // A blocking wait is queued by the system, so readers that take and give back the lock in
+    // turn cannot starve it as polling could; it runs on a thread of its own so that the wait
+    // can end. A wait given up leaves the descriptor to that thread, which closes it if the
+    // lock ever comes.
+    struct Attempt {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool locked = false;
+      bool abandoned = false;
+    };
+    const auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, fd = fd_] {
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      const std::lock_guard<std::mutex> guard(attempt->mutex);
+      attempt->locked = true;
+      if (attempt->abandoned) ::close(fd);
+      attempt->changed.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(attempt->mutex);
+    if (!attempt->changed.wait_for(guard, std::chrono::seconds(kLockWaitSeconds),
+                                   [&] { return attempt->locked; })) {
+      attempt->abandoned = true;
+      fd_ = -1;
+      held_ = false;
     }
   }
   ~FolderLock() {
@@ -59,8 +103,12 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  // False when another process kept the folder locked for the whole wait.
+  bool held() const { return held_; }
+
  private:
   int fd_;
+  bool held_ = true;
 };
 
 // A rename is only lasting once the folder that holds the new name is on disk too.
@@ -87,6 +135,7 @@ std::string BackUp(const std::string& path) {
 class FolderLock {
  public:
   explicit FolderLock(const std::string&) {}
+  bool held() const { return true; }
 };
 
 void SyncFolder(const std::string&) {}
@@ -238,6 +287,15 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
   if (BeforeCommitHook()) BeforeCommitHook()();
 
   const FolderLock lock(FolderOf(writers.front()->final_));
+  if (!lock.held()) {
+    if (error != nullptr) {
+      *error = {"Unable to write file (" + writers.front()->target_ + ")",
+                "another program kept its folder locked for " +
+                    std::to_string(kLockWaitSeconds) + " seconds"};
+    }
+    discard_all();
+    return false;
+  }
   // A signal now would split the save: it waits until every file is in place or put back.
   const TerminationSignalsHeld held;
   struct Earlier {
@@ -293,6 +351,10 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
 }
 
 void SetBeforeCommitHook(std::function<void()> hook) { BeforeCommitHook() = std::move(hook); }
+
+void SetLockWaitNotice(std::function<void(const std::string&)> notice) {
+  LockWaitNotice() = std::move(notice);
+}
 
 bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes,
                         FileError* error) {

@@ -68,12 +68,19 @@ class FileWriter {
 
 // Moves the files of one save into place, all or none: each is first written out and synced,
 // and only when all are complete are they moved, in the order given, under an exclusive advisory
-// lock (flock) on the folder of the first file and with the termination signals held back. If a
-// move fails, the files already moved are put back as they were (from a hard link to each
-// earlier file, made just before) and every temporary file is removed. A reader that wants the
+// lock (flock) on the folder of the first file, waited for at most kLockWaitSeconds, and with
+// the termination signals held back. If a move fails, the files already moved are put back as
+// they were (from a hard link to each earlier file, made just before) and every temporary file
+// is removed. A reader that wants the
 // files of one save takes a shared flock on that folder while it reads them. Whatever happens,
 // every writer is finished with afterwards.
 bool CommitTogether(std::span<FileWriter* const> writers, FileError* error);
+
+// How long a commit waits for another process's lock on the folder before it fails.
+inline constexpr int kLockWaitSeconds = 5;
+
+// Told, once, when a commit has to wait for that lock: a front end says so to the user.
+void SetLockWaitNotice(std::function<void(const std::string&)> notice);
 
 // Called once every file of a save is complete on disk and before any is moved into place.
 // Tests pause or disturb a save there; empty by default.

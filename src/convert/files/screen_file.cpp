@@ -29,7 +29,7 @@ bool WriteBBCScreen(const RasterImage& image, int mode, const PaletteTable& pale
                     const std::string& path, std::span<const std::string> sources) {
   // Checked before any file is touched, so a bad mode never costs the user an earlier file.
   if (FindScreenMode(mode) == nullptr) {
-    ReportError(InvalidModeReason(mode, "SaveBBCScreen"));
+    ReportError(InvalidModeReason(mode, "WriteBBCScreen"));
     return false;
   }
   // Neither file replaces its earlier one unless both can: a dump and a catalogue line from
@@ -43,6 +43,10 @@ bool SaveBBCScreen(const RasterImage* image, int mode, const PaletteTable& palet
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
+  if (FindScreenMode(mode) == nullptr) {
+    ReportError(InvalidModeReason(mode, "SaveBBCScreen"));
+    return false;
+  }
   return WriteBBCScreen(*image, mode, palette, path, sources);
 }
 

@@ -108,9 +108,18 @@ std::unique_ptr<RasterImage> LoadBBCScreen(const std::string& path, int mode,
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
+  const std::string unreadable = "Unable to read the screen file (" + path + ") in LoadBBCScreen().";
+  // A pipe or a device would block the open or the read for as long as its writer pleases.
+  std::error_code status_error;
+  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
+  if (!status_error && std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    ReportError(unreadable, std::filesystem::is_directory(status) ? "it is a folder"
+                                                                   : "it is not a regular file");
+    return nullptr;
+  }
   errno = 0;
   const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  const std::string unreadable = "Unable to read the screen file (" + path + ") in LoadBBCScreen().";
   if (!file) {
     ReportError(unreadable, errno != 0 ? std::strerror(errno) : "");
     return nullptr;

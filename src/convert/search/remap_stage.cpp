@@ -55,7 +55,7 @@ std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const Pixe
   // The border in the colour its slot has now; the remap leaves it as it is.
   const auto grid = CloneImage(working);
   if (!grid) {
-    ReportError("Unable to perform image operations in RemapImage().");
+    ReportError("Unable to perform image operations in RemapWorking().");
     return nullptr;
   }
   FillOutside(*grid, area, settings.border_colour());

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +170,29 @@ TEST(CommitTogetherTest, AFailedMovePutsTheFilesAlreadyMovedBack) {
 }
 
 #ifdef ZARBEX_TEST_POSIX
+
+// Anyone who can read a folder can lock it: a save waits a bounded time for such a lock, says
+// that it waits, then fails with the earlier file kept, rather than hanging.
+TEST(CommitTogetherTest, AFolderLockedByAnotherProgramFailsTheSaveAfterAWait) {
+  TempDir dir;
+  const std::string path = dir.File("kept.scr");
+  ASSERT_TRUE(WriteFileReplacing(path, Bytes("earlier"), nullptr));
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);  // another open of the folder: another lock
+  std::vector<std::string> notices;
+  SetLockWaitNotice([&](const std::string& what) { notices.push_back(what); });
+  FileError error;
+  EXPECT_FALSE(WriteFileReplacing(path, Bytes("new"), &error));
+  SetLockWaitNotice({});
+  ::close(folder);
+  EXPECT_EQ(error.reason, "Unable to write file (" + path + ")");
+  EXPECT_EQ(error.detail, "another program kept its folder locked for 5 seconds");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "waiting for another program to finish saving in " + dir.path().string());
+  EXPECT_EQ(dir.Names(), std::set<std::string>{"kept.scr"});
+  EXPECT_TRUE(WriteFileReplacing(path, Bytes("new"), &error)) << error.detail;
+}
 
 // A save interrupted by a termination signal, while its files are complete but not yet in
 // place, removes them; the signal then ends the program as it would have, and the earlier file

@@ -251,10 +251,11 @@ TEST_F(WriteBBCScreenTest, InvalidModeTouchesNoFile) {
   WriteFileBytes(kept, "earlier dump");
   auto image = SlotImage(2, palette_, 1);
   EXPECT_FALSE(WriteBBCScreen(*image, 3, palette_, kept));
-  EXPECT_FALSE(WriteBBCScreen(*image, -7, palette_, fresh));
+  EXPECT_FALSE(SaveBBCScreen(image.get(), -7, palette_, [&] { return fresh; }));
+  // Each routine names itself; the save command's is SaveBBCScreen.
   EXPECT_EQ(TakeReportedErrors(),
             (std::vector<std::string>{
-                Reason("Invalid screen mode parameter passed (3) in SaveBBCScreen()."),
+                Reason("Invalid screen mode parameter passed (3) in WriteBBCScreen()."),
                 Reason("Invalid screen mode parameter passed (-7) in SaveBBCScreen().")}));
   EXPECT_EQ(ReadFileBytes(kept), "earlier dump");
   EXPECT_EQ(dir_.Names(), std::set<std::string>{"kept.scr"});
