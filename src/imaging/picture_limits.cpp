@@ -56,4 +56,8 @@ std::int64_t LibraryMemoryCap(const PictureLimits& limits) {
   return BudgetPixels(limits) * 8 + 16 * kMegabyte;
 }
 
+std::int64_t LoadMemoryCap(const PictureLimits& limits) {
+  return BudgetPixels(limits) * 10 + 16 * kMegabyte;
+}
+
 }  // namespace zarbex

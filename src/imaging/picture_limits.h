@@ -34,4 +34,11 @@ std::string FileSizeRefusal(std::uint64_t bytes, const PictureLimits& limits);
 // components), plus 16 MB for its own tables and buffers.
 std::int64_t LibraryMemoryCap(const PictureLimits& limits);
 
+// The memory one load may take for the decoding library and the kept picture together: a
+// picture at the budget (4 bytes a pixel) beside 6 bytes a pixel of the library's, what libjpeg
+// holds for a full-colour file of several scans, plus 16 MB; about 1 GB for the default budget.
+// A picture whose library needs more (four components take 8 bytes a pixel) is kept reduced
+// until both fit.
+std::int64_t LoadMemoryCap(const PictureLimits& limits);
+
 }  // namespace zarbex

@@ -44,6 +44,7 @@
 #include "support/reported_errors.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -938,6 +939,23 @@ TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
   scroll->ensureWidgetVisible(Find<QWidget>("strengthValue"));
   const QRect seen(-client->pos(), scroll->viewport()->size());
   EXPECT_TRUE(seen.contains(Find<QWidget>("strengthValue")->geometry()));
+}
+
+// The note that a picture came only in part stays with its size when a long name is cut.
+TEST_F(MainWindowTest, ALongFileNameKeepsTheIncompleteNote) {
+  picture_ = Gradient(64, 48);
+  const std::string path = WritePicture(
+      "a picture with a very long name taken on holiday at the seaside in the summer.png",
+      *picture_);
+  std::string bytes = testing_support::ReadFileBytes(path);
+  bytes.resize(bytes.size() / 2);
+  testing_support::WriteFileBytes(path, bytes);
+  open_answer_ = path;
+  window_.open_action()->trigger();
+  ASSERT_TRUE(window_.state().HasPicture());
+  const QString title = Find<QGroupBox>("sourceFrame")->title();
+  EXPECT_TRUE(title.startsWith("Source Image: a picture")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("summer.png (64 x 48 pixels, incomplete)")) << title.toStdString();
 }
 
 TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {

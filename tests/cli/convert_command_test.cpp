@@ -474,6 +474,24 @@ TEST_F(ConvertCommandTest, FailuresExitWithOne) {
                             ")\nzarbex-convert: no such folder\n");
 }
 
+// A picture cut short is converted from what it holds, and the user is told what is missing;
+// a whole picture says nothing.
+TEST_F(ConvertCommandTest, DamagedPictureIsConvertedWithAWarning) {
+  auto bytes = ReadBytes(input_);
+  bytes.resize(bytes.size() / 2);
+  const std::string cut = (dir_ / "cut.png").string();
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string output = (dir_ / "cut.scr").string();
+  ASSERT_EQ(Run({cut, output}), 0) << err_.str();
+  EXPECT_EQ(err_.str().rfind("zarbex-convert: " + cut + ": warning: damaged data after row ", 0), 0u)
+      << err_.str();
+  EXPECT_NE(err_.str().find(" of 77: the rest is black"), std::string::npos) << err_.str();
+  EXPECT_EQ(fs::file_size(output), 20480u);
+  ASSERT_EQ(Run({input_, output}), 0);
+  EXPECT_EQ(err_.str(), "");
+}
+
 // Everything in the folder: each file's bytes, each link's target, each folder's name.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
