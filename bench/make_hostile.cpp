@@ -167,7 +167,10 @@ bool WriteJpeg(int width, int height, const char* path, int scans, Script kind =
   cinfo.input_components = cmyk ? 4 : 3;
   cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
+  // The many-scan files are made as costly to decode as a photograph can be: every coefficient
+  // kept, over strong grain.
+  const bool costly = scans > 1;
+  jpeg_set_quality(&cinfo, costly ? 100 : 90, TRUE);
   std::vector<jpeg_scan_info> script;
   if (cmyk) {
     jpeg_simple_progression(&cinfo);
@@ -181,7 +184,7 @@ bool WriteJpeg(int width, int height, const char* path, int scans, Script kind =
     cinfo.num_scans = static_cast<int>(script.size());
   }
   jpeg_start_compress(&cinfo, TRUE);
-  PhotoRows rows(width, height);
+  PhotoRows rows(width, height, costly ? 96 : 16);
   std::vector<unsigned char> out(static_cast<std::size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
     const unsigned char* rgb = rows.Row(y);

@@ -29,13 +29,14 @@ namespace {
 // hand-written scripts while a file at the budget still decodes in seconds.
 constexpr int kMaxScans = 32;
 
-// Bounds the work of a file's scans as a whole: each scan costs about the same for every sample
-// of the components it codes (a block is 64 samples), so the samples of all scans together
-// measure the decode. A 100-megapixel 4:4:4 progressive file of 32 scans codes 3.4 thousand
-// million and takes 11 to 12 seconds of processor time; this allows about 10 seconds, which
-// every file libjpeg's own progressive script writes within the picture budget stays well
-// under (4:4:4 colour takes about 14 samples a pixel, CMYK 21 at most).
-constexpr std::int64_t kMaxScanSamples = 2'800'000'000;
+// Bounds the work of a file's scans as a whole: a scan costs at most about the same for every
+// sample of the components it codes (a block is 64 samples), so the samples of all scans
+// together bound the decode. The costliest scans refine the whole AC band of one component a
+// bit at a time: a 100-megapixel 4:4:4 file of such scans takes 13 seconds of processor time
+// with 32 scans (3.6 thousand million samples) and 11.7 with 24 (2.8). This allows about 10
+// seconds; the files libjpeg's own progressive script writes stay under it up to the picture
+// budget (14 samples a pixel for full colour, 24 for CMYK).
+constexpr std::int64_t kMaxScanSamples = 2'500'000'000;
 
 // libjpeg-turbo can deliver four bytes a pixel laid out as our Colour values (red in the low
 // byte of a 32-bit word), which spares rearranging every sample; plain libjpeg gives RGB.

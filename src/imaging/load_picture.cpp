@@ -95,7 +95,8 @@ std::unique_ptr<RasterImage> DecodeReduced(DecodeSession& session, int factor, s
 }
 
 // The least factor, of those the session can reduce by, at which the kept picture fits beside
-// the memory the library needs for the decode.
+// the memory the library needs for the decode; 0 when none does. A session that cannot reduce
+// while it reads holds the whole picture whatever is kept.
 int LeastReduction(const DecodeSession& session, const PictureLimits& limits) {
   const std::int64_t room = LoadMemoryCap(limits) - session.working_bytes();
   const auto fits = [&](int factor) {
@@ -109,16 +110,16 @@ int LeastReduction(const DecodeSession& session, const PictureLimits& limits) {
       for (const int factor : {2, 4, 8}) {
         if (fits(factor)) return factor;
       }
-      return 8;
+      break;
     case Reducing::kRows:
-      for (int factor = 2; factor < kMaxReduction; ++factor) {
+      for (int factor = 2; factor <= kMaxReduction; ++factor) {
         if (fits(factor)) return factor;
       }
-      return kMaxReduction;
+      break;
     case Reducing::kNone:
       break;
   }
-  return 1;
+  return 0;
 }
 
 // Whether a load may keep the picture reduced when the library's memory leaves no room for it
@@ -166,6 +167,11 @@ SourcePicture Load(const PictureFile& file, const PictureLimits& limits, const K
                                    ? ReductionSteps::kHalvings
                                    : ReductionSteps::kWhole;
   const int least = room == MemoryRoom::kReduceToFit ? LeastReduction(*session, limits) : 1;
+  if (least == 0) {
+    return Refuse(why, LoadMemoryRefusal(session->working_bytes() +
+                                             std::int64_t{width} * height * std::int64_t{sizeof(Colour)},
+                                         limits));
+  }
   const int factor = std::max(ReductionFor(width, height, keep(width, height), steps), least);
   SourcePicture picture{nullptr, width, height, factor, steps, least};
   picture.image = factor == 1 ? DecodeWhole(*session, width, height, why)

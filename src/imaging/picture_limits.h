@@ -41,4 +41,9 @@ std::int64_t LibraryMemoryCap(const PictureLimits& limits);
 // until both fit.
 std::int64_t LoadMemoryCap(const PictureLimits& limits);
 
+// Why a load that would need `bytes` (more than LoadMemoryCap) is refused, e.g. "the picture needs
+// 1208 MB to decode, more than the 1016 MB a load may take within the budget of 100 megapixels
+// (--max-pixels)".
+std::string LoadMemoryRefusal(std::int64_t bytes, const PictureLimits& limits);
+
 }  // namespace zarbex

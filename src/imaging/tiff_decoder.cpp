@@ -25,9 +25,9 @@ constexpr char kClientName[] = "memory";
 // taller is read whole instead, as libtiff would decode each strip again for every band in it.
 constexpr std::size_t kMaxBandBytes = 16u << 20;
 
-// Strips that decode to more than kMaxBandBytes are read a row at a time (see ScanlineReader),
-// in bands of about this much for a reduced load.
-constexpr std::size_t kScanlineBandBytes = 4u << 20;
+// Strips that decode to more than this are read a row at a time (see ScanlineReader), in bands
+// of about this much for a reduced load.
+constexpr std::size_t kScanlineBytes = 4u << 20;
 
 // The file behind libtiff's client procedures, and the last error libtiff gave. Nothing here
 // may throw: libtiff calls back into it from C frames.
@@ -364,7 +364,7 @@ bool ReadsScanlines(TIFF* tiff) {
   TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
   if (planar != PLANARCONFIG_CONTIG && samples != 1) return false;
   if (photometric == PHOTOMETRIC_YCBCR) return false;
-  return TIFFStripSize64(tiff) > kMaxBandBytes;
+  return TIFFStripSize64(tiff) > kScanlineBytes;
 }
 
 // The height of a band of whole strips or tiles, when the picture may be read a band at a
@@ -376,7 +376,7 @@ int BandRows(TIFF* tiff, std::uint32_t width, std::uint32_t height, bool scanlin
   if (orientation != ORIENTATION_TOPLEFT) return 0;
   if (scanlines) {
     return static_cast<int>(std::clamp<std::uint64_t>(
-        kScanlineBandBytes / (std::uint64_t{width} * 4), 1, height));
+        kScanlineBytes / (std::uint64_t{width} * 4), 1, height));
   }
   std::uint32_t rows = 0;
   if (TIFFIsTiled(tiff)) {
@@ -389,16 +389,28 @@ int BandRows(TIFF* tiff, std::uint32_t width, std::uint32_t height, bool scanlin
   return static_cast<int>(rows);
 }
 
-// What libtiff holds besides the picture: the raw data of the largest strip or tile, read whole,
-// and the strip or tile it decodes to, or one row of it when read a row at a time.
-std::int64_t WorkingBytes(TIFF* tiff, bool scanlines) {
+// What libtiff holds besides the picture: the compressed data of the largest strip or tile, read
+// whole (never more than the file), and what it decodes to, a strip or tile of every plane, or
+// one row when read a row at a time.
+std::int64_t WorkingBytes(TIFF* tiff, std::uint64_t file_size, bool scanlines) {
+  std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool tiled = TIFFIsTiled(tiff) != 0;
   std::uint64_t raw = 0;
-  const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-  for (std::uint32_t i = 0; i < count; ++i) raw = std::max(raw, TIFFGetStrileByteCount(tiff, i));
-  const std::uint64_t decoded = scanlines          ? TIFFScanlineSize64(tiff)
-                                : TIFFIsTiled(tiff) ? TIFFTileSize64(tiff)
-                                                    : TIFFStripSize64(tiff);
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(raw + decoded, INT64_MAX));
+  if (compression != COMPRESSION_NONE) {
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t i = 0; i < count; ++i) raw = std::max(raw, TIFFGetStrileByteCount(tiff, i));
+  }
+  // The RGBA reader decodes at most red, green, blue and alpha planes together.
+  const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? std::min<std::uint16_t>(samples, 4) : 1;
+  const std::uint64_t per_plane = scanlines ? TIFFScanlineSize64(tiff)
+                                  : tiled   ? TIFFTileSize64(tiff)
+                                            : TIFFStripSize64(tiff);
+  constexpr std::uint64_t kBeyondAnyBudget = std::uint64_t{1} << 40;
+  return static_cast<std::int64_t>(std::min(raw, file_size) +
+                                   std::min(per_plane, kBeyondAnyBudget) * planes);
 }
 
 // libtiff's reader of a file that is not mapped rounds its raw-data buffer up to a multiple of
@@ -472,7 +484,7 @@ class TiffDecoder final : public PictureDecoder {
     // The raster's values are R | G << 8 | B << 16 | A << 24: Colours once alpha is cleared.
     const bool scanlines = ReadsScanlines(state->tiff);
     const int band_rows = BandRows(state->tiff, width, height, scanlines);
-    const std::int64_t working = WorkingBytes(state->tiff, scanlines);
+    const std::int64_t working = WorkingBytes(state->tiff, source.size(), scanlines);
     return std::make_unique<TiffSession>(std::move(state), static_cast<int>(width),
                                          static_cast<int>(height), band_rows, scanlines, working);
   }

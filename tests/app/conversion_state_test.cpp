@@ -124,7 +124,14 @@ TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
 // A picture that came only in part is shown, and its caption says so.
 TEST_F(ConversionStateTest, IncompletePictureSaysSoInTheCaption) {
   ConversionState state(view_);
-  const std::string whole = WritePicture("whole.png", *Gradient(200, 150));
+  // Noise, which compresses little: half the file holds about half the rows.
+  auto noise = CreateBlankImage(200, 150);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < noise->pixel_count(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->pixels()[i] = seed >> 8;
+  }
+  const std::string whole = WritePicture("whole.png", *noise);
   std::string bytes = testing_support::ReadFileBytes(whole);
   bytes.resize(bytes.size() / 2);
   const std::string cut = (dir_ / "cut.png").string();

@@ -943,7 +943,13 @@ TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
 
 // The note that a picture came only in part stays with its size when a long name is cut.
 TEST_F(MainWindowTest, ALongFileNameKeepsTheIncompleteNote) {
-  picture_ = Gradient(64, 48);
+  // Noise, which compresses little: half the file holds about half the rows.
+  picture_ = CreateBlankImage(128, 96);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < picture_->pixel_count(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    picture_->pixels()[i] = seed >> 8;
+  }
   const std::string path = WritePicture(
       "a picture with a very long name taken on holiday at the seaside in the summer.png",
       *picture_);
@@ -955,7 +961,7 @@ TEST_F(MainWindowTest, ALongFileNameKeepsTheIncompleteNote) {
   ASSERT_TRUE(window_.state().HasPicture());
   const QString title = Find<QGroupBox>("sourceFrame")->title();
   EXPECT_TRUE(title.startsWith("Source Image: a picture")) << title.toStdString();
-  EXPECT_TRUE(title.endsWith("summer.png (64 x 48 pixels, incomplete)")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("summer.png (128 x 96 pixels, incomplete)")) << title.toStdString();
 }
 
 TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {

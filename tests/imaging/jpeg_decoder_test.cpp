@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ScanWorkTest,
     ::testing::Values(
         // At 100 megapixels 4:4:4, every scan of one component codes 100 million samples and
-        // the first scan 300 million: 25 scans code 2.7 thousand million, 29 scans 3.1.
+        // the first scan 300 million: 23 scans code 2.5 thousand million, 24 scans 2.6.
         WorkCase{"TenScansAtTheBudget", 10000, 10000, 10, ""},
-        WorkCase{"TwentyFiveScansAtTheBudget", 10000, 10000, 25, ""},
-        WorkCase{"TwentyNineScansAtTheBudget", 10000, 10000, 29,
-                 "the JPEG's 29 scans would take more than about 10 seconds to decode"},
+        WorkCase{"TwentyThreeScansAtTheBudget", 10000, 10000, 23, ""},
+        WorkCase{"TwentyFourScansAtTheBudget", 10000, 10000, 24,
+                 "the JPEG's 24 scans would take more than about 10 seconds to decode"},
         WorkCase{"ThirtyTwoScansAtTheBudget", 10000, 10000, 32,
                  "the JPEG's 32 scans would take more than about 10 seconds to decode"},
         WorkCase{"ThirtyTwoScansSmall", 64, 64, 32, ""},

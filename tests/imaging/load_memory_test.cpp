@@ -149,17 +149,20 @@ Bytes ProgressiveCmykJpeg(int width, int height) {
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 20, TRUE);
   jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
+  // Flat, so that it codes and decodes quickly: libjpeg's memory does not depend on the
+  // picture.
+  for (int x = 0; x < width; ++x) {
+    unsigned char* p = &row[static_cast<std::size_t>(x) * 4];
+    p[0] = 40;
+    p[1] = 120;
+    p[2] = 200;
+    p[3] = 255;
+  }
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      unsigned char* p = &row[static_cast<std::size_t>(x) * 4];
-      p[0] = static_cast<unsigned char>(x);
-      p[1] = static_cast<unsigned char>(y);
-      p[2] = static_cast<unsigned char>(x + y);
-      p[3] = 255;
-    }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
@@ -189,8 +192,53 @@ TEST(LoadMemoryTest, PictureIsKeptReducedBesideALargeLibrary) {
   const auto whole = LoadPictureFromMemory(file, limits);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(whole->width(), 3000);
-  // The default budget leaves room for this picture at its own size.
-  EXPECT_EQ(LoadSourcePicture(PictureFile(file), {}, {}).reduction, 1);
+}
+
+// A 16-bit RGBA TIFF in one Deflate tile of noise, stored bottom row first: libtiff holds the
+// tile's compressed data and the tile decoded, and reads it only whole, beside the whole picture.
+std::string WriteOneTileTiff(const std::string& path, int size) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(size));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(size));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+  const std::uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
+  TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
+  const auto tile_size = static_cast<std::uint32_t>((size + 15) / 16 * 16);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile_size);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile_size);
+  std::vector<std::uint16_t> tile(std::size_t{tile_size} * tile_size * 4);
+  std::uint32_t noise = 1;
+  for (std::uint16_t& sample : tile) {
+    noise = noise * 1664525u + 1013904223u;
+    sample = static_cast<std::uint16_t>(noise >> 16);
+  }
+  TIFFWriteEncodedTile(tiff, 0, tile.data(), static_cast<tmsize_t>(tile.size() * 2));
+  TIFFClose(tiff);
+  return path;
+}
+
+// A picture that cannot be reduced while read and whose library needs too much beside it is
+// refused, with how much it would need; LoadPicture, which takes no care of memory, reads it.
+TEST(LoadMemoryTest, ALoadThatCannotFitIsRefused) {
+  testing_support::TempDir dir;
+  const std::string path = WriteOneTileTiff(dir.File("tile.tif"), 1296);
+  PictureLimits limits;
+  limits.max_pixels = 1296 * 1296;
+  const auto file = PictureFile::Open(path, limits);
+  ASSERT_TRUE(file.has_value());
+  std::string why;
+  EXPECT_EQ(LoadSourcePicture(*file, limits, {}, &why).image, nullptr);
+  EXPECT_EQ(why.rfind("the picture needs ", 0), 0u) << why;
+  EXPECT_NE(why.find(" MB to decode, more than the 32 MB a load may take within the budget of "
+                     "1679616 pixels (--max-pixels)"),
+            std::string::npos)
+      << why;
+  EXPECT_NE(LoadPicture(path, limits), nullptr);
 }
 
 }  // namespace

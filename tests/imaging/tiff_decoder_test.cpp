@@ -183,10 +183,10 @@ std::vector<Colour> RgbaReaderPixels(const std::string& path) {
   return pixels;
 }
 
-// Strips that decode to more than 16 MiB are decoded a row at a time, as they are asked for,
+// Strips that decode to more than 4 MiB are decoded a row at a time, as they are asked for,
 // with the same pixels as libtiff's RGBA reader in every orientation, whole or reduced.
 TEST(TiffDecodeTest, LargeStripsGiveTheRgbaReadersPixels) {
-  constexpr int kWidth = 1600, kHeight = 1320;  // 8 bytes a pixel: a strip of 16.9 MB
+  constexpr int kWidth = 800, kHeight = 660;  // 8 bytes a pixel: a strip of 4.2 MB
   testing_support::TempDir dir;
   for (const std::uint16_t orientation :
        {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT, ORIENTATION_TOPRIGHT}) {
@@ -201,7 +201,7 @@ TEST(TiffDecodeTest, LargeStripsGiveTheRgbaReadersPixels) {
     if (orientation != ORIENTATION_TOPLEFT) continue;
     const auto file = PictureFile::Open(path, {});
     ASSERT_TRUE(file.has_value());
-    const SourcePicture reduced = LoadSourcePicture(*file, {}, {200, 200});
+    const SourcePicture reduced = LoadSourcePicture(*file, {}, {100, 100});
     ASSERT_NE(reduced.image, nullptr);
     EXPECT_EQ(reduced.reduction, 6);
     const auto whole = RasterImage::Create(kWidth, kHeight);
@@ -213,7 +213,7 @@ TEST(TiffDecodeTest, LargeStripsGiveTheRgbaReadersPixels) {
 // Damage in a large strip keeps the rows before it; a strip that gives no row is no picture.
 TEST(TiffDecodeTest, DamageInALargeStrip) {
   testing_support::TempDir dir;
-  const std::string path = WriteOneStripTiff(dir.path(), 1600, 1320, ORIENTATION_TOPLEFT);
+  const std::string path = WriteOneStripTiff(dir.path(), 800, 660, ORIENTATION_TOPLEFT);
   std::ifstream in(path, std::ios::binary);
   const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   // The strip's byte count halved: its data ends part of the way down.
@@ -235,7 +235,7 @@ TEST(TiffDecodeTest, DamageInALargeStrip) {
   ASSERT_NE(image, nullptr) << why;
   EXPECT_EQ(why.rfind("damaged data", 0), 0u) << why;
   EXPECT_EQ(image->row(0)[5], RgbaReaderPixels(path)[5]);
-  EXPECT_EQ(image->row(1319)[5], 0u);
+  EXPECT_EQ(image->row(659)[5], 0u);
 
   Bytes garbage = file;
   std::fill(garbage.begin() + 8, garbage.begin() + 1000, 0xFF);
