@@ -99,7 +99,8 @@ int CaptionRoom(const QGroupBox& frame) {
 // extension and the picture's size stay readable.
 QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int room) {
   if (metrics.horizontalAdvance(caption) <= room) return caption;
-  static const QRegularExpression kParts(R"(^(Source Image: )(.*)( \(\d+ x \d+ pixels\))$)");
+  static const QRegularExpression kParts(
+      R"(^(Source Image: )(.*)( \(\d+ x \d+ pixels(, incomplete)?\))$)");
   const QRegularExpressionMatch parts = kParts.match(caption);
   if (!parts.hasMatch()) return metrics.elidedText(caption, Qt::ElideRight, room);
   const int fixed = metrics.horizontalAdvance(parts.captured(1) + parts.captured(3));

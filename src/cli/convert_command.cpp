@@ -101,6 +101,10 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
     if (!why.empty()) err << "zarbex-convert: " << why << '\n';
     return std::nullopt;
   }
+  // A picture that came only in part is converted, and the user told what is missing.
+  if (!picture.warning.empty()) {
+    err << "zarbex-convert: " << input << ": warning: " << picture.warning << '\n';
+  }
   ConversionSettings settings = options.settings;
   if (const auto& crop = settings.geometry.crop) {
     const std::string problem = CropProblem(*crop, picture.width, picture.height);

@@ -6,7 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+
+#include "imaging/file_cursor.h"
 
 namespace zarbex {
 
@@ -70,8 +73,12 @@ struct BitmapHeader {
   std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
-// Reads and checks the headers of a file that starts "BM"; an empty string when they are ones
-// we decode.
+// The start of the file, enough for the headers, bit-field masks and a colour table of 256
+// entries (at most 14 + 124 + 16 + 1024 bytes), or the whole file when it is shorter.
+constexpr std::size_t kStartBytes = 2048;
+
+// Reads and checks the headers of a file that starts "BM", given its first bytes (at most
+// kStartBytes, all of it when shorter); an empty string when they are ones we decode.
 std::string ParseHeader(std::span<const unsigned char> file, BitmapHeader& h) {
   const std::int64_t size = static_cast<std::int64_t>(file.size());
   const unsigned char* d = file.data();
@@ -160,8 +167,8 @@ std::string ParseHeader(std::span<const unsigned char> file, BitmapHeader& h) {
 // string when it does. A truncated uncompressed bitmap is refused rather than decoded in part:
 // this way the check against the file size also bounds what a lying header can make us
 // allocate. Only the last row may lack its padding, which some writers leave out.
-std::string CheckContents(std::span<const unsigned char> file, const BitmapHeader& h) {
-  const std::int64_t size = static_cast<std::int64_t>(file.size());
+std::string CheckContents(std::uint64_t file_size, const BitmapHeader& h) {
+  const auto size = static_cast<std::int64_t>(file_size);
   if (h.bits_per_pixel <= 8 && h.colours_used != 0 &&
       h.table_start + static_cast<std::int64_t>(h.colours_used) * h.table_entry_size > size) {
     return "palette size " + std::to_string(h.colours_used);
@@ -177,9 +184,9 @@ std::string CheckContents(std::span<const unsigned char> file, const BitmapHeade
   return {};
 }
 
-// The colour table resolved into colours. Its length is the smallest of the count the header
-// gives (or the depth's full count), what fits before the pixel data, and 256; indices beyond
-// it stay black.
+// The colour table resolved into colours, from the file's first bytes. Its length is the
+// smallest of the count the header gives (or the depth's full count), what fits before the
+// pixel data, and 256; indices beyond it stay black.
 std::array<Colour, 256> ReadColourTable(std::span<const unsigned char> file,
                                         const BitmapHeader& h) {
   std::array<Colour, 256> table{};
@@ -187,6 +194,8 @@ std::array<Colour, 256> ReadColourTable(std::span<const unsigned char> file,
   std::int64_t count = std::int64_t{1} << h.bits_per_pixel;
   if (h.colours_used != 0) count = std::min<std::int64_t>(count, h.colours_used);
   count = std::min(count, (h.pixel_offset - h.table_start) / h.table_entry_size);
+  count = std::min(count, (static_cast<std::int64_t>(file.size()) - h.table_start) /
+                              h.table_entry_size);
   for (std::int64_t i = 0; i < count; ++i) {
     const unsigned char* e = file.data() + h.table_start + i * h.table_entry_size;
     table[static_cast<std::size_t>(i)] = MakeColour(e[2], e[1], e[0]);
@@ -237,38 +246,51 @@ Colour* RowOf(DecodeBuffer buffer, std::int64_t y) {
   return reinterpret_cast<Colour*>(buffer.top + buffer.stride * static_cast<std::size_t>(y));
 }
 
-void DecodeUncompressed(std::span<const unsigned char> file, const BitmapHeader& h,
-                        DecodeBuffer buffer) {
+// Rows are read one at a time from the file, in stored order; a row the file no longer holds
+// (it shrank since it was checked) ends the decode. The rows read so far are returned.
+std::int64_t DecodeUncompressed(const PictureFile& file, const BitmapHeader& h,
+                                const std::array<Colour, 256>& table, DecodeBuffer buffer) {
   const std::int64_t stride = (h.width * h.bits_per_pixel + 31) / 32 * 4;
-  const auto table = ReadColourTable(file, h);
+  const auto row_bytes = static_cast<std::size_t>((h.width * h.bits_per_pixel + 7) / 8);
+  std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[row_bytes]);
+  if (!row) return -1;
   const Channel channels[3] = {Channel(h.masks[0]), Channel(h.masks[1]), Channel(h.masks[2])};
   const int width = static_cast<int>(h.width);
   for (std::int64_t i = 0; i < h.height; ++i) {
-    const unsigned char* src = file.data() + h.pixel_offset + i * stride;
-    DecodeRow(src, RowOf(buffer, h.top_down ? i : h.height - 1 - i), width, h, table, channels);
+    const auto at = static_cast<std::uint64_t>(h.pixel_offset + i * stride);
+    if (file.ReadAt(at, row.get(), row_bytes) != row_bytes) return i;
+    DecodeRow(row.get(), RowOf(buffer, h.top_down ? i : h.height - 1 - i), width, h, table,
+              channels);
   }
+  return h.height;
+}
+
+// The rows a run-length decode that stopped at (x, y) has finished: a last row filled to its
+// end counts, though its end-of-line code is missing.
+std::int64_t RowsReached(std::int64_t x, std::int64_t y, std::int64_t width) {
+  return x >= width ? y + 1 : y;
 }
 
 // RLE8 and RLE4. Each code takes at least two bytes of input and writes at most 255 pixels,
 // clipped to the row, so the work is bounded by the input. Runs never wrap to the next row.
-// Pixels the codes never reach (after a delta, an early end of line or of the bitmap, or the
-// end of the file) stay black.
-void DecodeRunLength(std::span<const unsigned char> file, const BitmapHeader& h,
-                     DecodeBuffer buffer) {
-  const auto table = ReadColourTable(file, h);
+// Pixels the codes never reach (after a delta, an early end of line or of the bitmap) stay
+// black. Returns the rows reached when the file ends before the end of the bitmap, otherwise
+// the height; -1 when there is no memory to read with.
+std::int64_t DecodeRunLength(const PictureFile& file, const BitmapHeader& h,
+                             const std::array<Colour, 256>& table, DecodeBuffer buffer) {
+  FileCursor in(file, static_cast<std::uint64_t>(h.pixel_offset));
+  if (!in.ready()) return -1;
   const bool rle4 = h.compression == kRle4;
-  const unsigned char* d = file.data();
-  const std::int64_t end = static_cast<std::int64_t>(file.size());
   const std::int64_t width = h.width;
   const std::int64_t height = h.height;
-  std::int64_t pos = h.pixel_offset;
   std::int64_t x = 0;
   std::int64_t y = 0;  // counted from the bottom row
   Colour* row = RowOf(buffer, height - 1);
-  while (pos + 2 <= end) {
-    const unsigned count = d[pos];
-    const unsigned code = d[pos + 1];
-    pos += 2;
+  for (;;) {
+    const unsigned char* pair = in.Take(2);
+    if (pair == nullptr) return RowsReached(x, y, width);
+    const unsigned count = pair[0];
+    const unsigned code = pair[1];
     if (count > 0) {
       // A run: one index for RLE8; for RLE4 two indices used in turn, high nibble first.
       const unsigned first = rle4 ? code >> 4 : code;
@@ -283,51 +305,104 @@ void DecodeRunLength(std::span<const unsigned char> file, const BitmapHeader& h,
     } else if (code == 1) {  // end of bitmap
       break;
     } else if (code == 2) {  // delta: move right and up
-      if (pos + 2 > end) break;
-      x += d[pos];
-      y += d[pos + 1];
-      pos += 2;
+      const unsigned char* move = in.Take(2);
+      if (move == nullptr) return RowsReached(x, y, width);
+      x += move[0];
+      y += move[1];
       if (y >= height) break;
       row = RowOf(buffer, height - 1 - y);
     } else {
       // Absolute mode: `code` indices follow, padded to a whole number of 16-bit words.
-      const std::int64_t bytes = rle4 ? (code + 1) / 2 : code;
-      const std::int64_t available = std::min(bytes, end - pos);
-      const std::int64_t pixels = std::min<std::int64_t>(code, rle4 ? available * 2 : available);
+      const std::size_t bytes = rle4 ? (code + 1) / 2 : code;
+      std::size_t available = 0;
+      const unsigned char* indices = in.TakeSome(bytes, available);
+      const std::int64_t pixels =
+          std::min<std::int64_t>(code, static_cast<std::int64_t>(rle4 ? available * 2 : available));
       const std::int64_t n = std::min(pixels, std::max<std::int64_t>(0, width - x));
       for (std::int64_t k = 0; k < n; ++k) {
-        const unsigned index = rle4 ? (d[pos + k / 2] >> ((k & 1) ? 0 : 4)) & 15 : d[pos + k];
+        const unsigned index = rle4 ? (indices[k / 2] >> ((k & 1) ? 0 : 4)) & 15 : indices[k];
         row[x + k] = table[index];
       }
+      if (available < bytes) return RowsReached(x, y, width);
       x += code;
-      pos += bytes + (bytes & 1);
+      in.Skip(bytes & 1);
     }
   }
+  return height;
 }
 
+// Only the headers and the colour table are held; the pixels are read from the file as they
+// are decoded, so a file padded to several hundred megabytes costs no more than its picture.
 class BitmapSession final : public DecodeSession {
  public:
-  BitmapSession(const PictureFile& source, std::span<const unsigned char> file,
-                const BitmapHeader& header)
+  BitmapSession(const PictureFile& file, const BitmapHeader& header,
+                const std::array<Colour, 256>& table)
       : DecodeSession(static_cast<int>(header.width), static_cast<int>(header.height),
                       SampleLayout::kColours),
-        source_(source),
         file_(file),
-        header_(header) {}
+        header_(header),
+        table_(table) {}
+
+  // Uncompressed rows lie at known places, so they can be read in any order.
+  Reducing reducing() const override {
+    return RunLength() ? Reducing::kNone : Reducing::kRows;
+  }
+
+  // The rows top first, each read from its place in the file; a row the file no longer holds
+  // (it shrank since it was checked) is black.
+  bool DecodeRows(RowSink& sink) override {
+    const BitmapHeader& h = header_;
+    const std::int64_t stride = (h.width * h.bits_per_pixel + 31) / 32 * 4;
+    const auto row_bytes = static_cast<std::size_t>((h.width * h.bits_per_pixel + 7) / 8);
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[row_bytes]);
+    std::unique_ptr<Colour[]> row(new (std::nothrow) Colour[static_cast<std::size_t>(h.width)]);
+    if (!stored || !row) {
+      SetFailure("not enough memory");
+      return false;
+    }
+    const Channel channels[3] = {Channel(h.masks[0]), Channel(h.masks[1]), Channel(h.masks[2])};
+    const int width = static_cast<int>(h.width);
+    std::int64_t missing = 0;
+    for (std::int64_t y = 0; y < h.height; ++y) {
+      const std::int64_t i = h.top_down ? y : h.height - 1 - y;
+      const auto at = static_cast<std::uint64_t>(h.pixel_offset + i * stride);
+      if (file_.ReadAt(at, stored.get(), row_bytes) == row_bytes) {
+        DecodeRow(stored.get(), row.get(), width, h, table_, channels);
+      } else {
+        std::fill_n(row.get(), width, Colour{0});
+        ++missing;
+      }
+      sink.TakeRow(reinterpret_cast<const unsigned char*>(row.get()));
+    }
+    if (missing != 0) {
+      SetFailure(DamagedAfterRow(h.height - missing, h.height, "the rest is black",
+                                 "the file ends early"));
+    }
+    return true;
+  }
 
   bool Decode(DecodeBuffer buffer) override {
-    if (header_.compression == kRle8 || header_.compression == kRle4) {
-      DecodeRunLength(file_, header_, buffer);
-    } else {
-      DecodeUncompressed(file_, header_, buffer);
+    const bool run_length = RunLength();
+    const std::int64_t rows = run_length ? DecodeRunLength(file_, header_, table_, buffer)
+                                         : DecodeUncompressed(file_, header_, table_, buffer);
+    if (rows < 0) {
+      SetFailure("not enough memory");
+      return false;
+    }
+    if (rows < header_.height) {
+      SetFailure(DamagedAfterRow(rows, header_.height, "the rest is black", "the file ends early"));
     }
     return true;
   }
 
  private:
-  PictureFile source_;  // keeps file_ in memory
-  std::span<const unsigned char> file_;
+  bool RunLength() const {
+    return header_.compression == kRle8 || header_.compression == kRle4;
+  }
+
+  PictureFile file_;
   BitmapHeader header_;
+  std::array<Colour, 256> table_;
 };
 
 class BitmapDecoder final : public PictureDecoder {
@@ -342,8 +417,11 @@ class BitmapDecoder final : public PictureDecoder {
   std::unique_ptr<DecodeSession> Open(const PictureFile& source, const PictureLimits& limits,
                                       std::string& why) const override {
     if (!ClaimsAlone(source.head())) return nullptr;
-    const std::span<const unsigned char> file = source.Whole(why);
-    if (file.empty()) return nullptr;
+    const auto start_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kStartBytes));
+    std::array<unsigned char, kStartBytes> start_bytes;
+    const std::span<const unsigned char> file(start_bytes.data(),
+                                              source.ReadAt(0, start_bytes.data(), start_size));
     BitmapHeader header;
     if (std::string detail = ParseHeader(file, header); !detail.empty()) {
       why = Unreadable(detail);
@@ -353,11 +431,11 @@ class BitmapDecoder final : public PictureDecoder {
     // claim the largest picture there is.
     why = PictureSizeRefusal(header.width, header.height, limits);
     if (!why.empty()) return nullptr;
-    if (std::string detail = CheckContents(file, header); !detail.empty()) {
+    if (std::string detail = CheckContents(source.size(), header); !detail.empty()) {
       why = Unreadable(detail);
       return nullptr;
     }
-    return std::make_unique<BitmapSession>(source, file, header);
+    return std::make_unique<BitmapSession>(source, header, ReadColourTable(file, header));
   }
 };
 

@@ -17,6 +17,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/file_cursor.h"
+
 namespace zarbex {
 namespace {
 
@@ -26,6 +28,15 @@ namespace {
 // spaces read here (10 for YCbCr), and other encoders stay near that; 32 leaves room for
 // hand-written scripts while a file at the budget still decodes in seconds.
 constexpr int kMaxScans = 32;
+
+// Bounds the work of a file's scans as a whole: a scan costs at most about the same for every
+// sample of the components it codes (a block is 64 samples), so the samples of all scans
+// together bound the decode. The costliest scans refine the whole AC band of one component a
+// bit at a time: a 100-megapixel 4:4:4 file of such scans takes 13 seconds of processor time
+// with 32 scans (3.6 thousand million samples) and 11.7 with 24 (2.8). This allows about 10
+// seconds; the files libjpeg's own progressive script writes stay under it up to the picture
+// budget (14 samples a pixel for full colour, 24 for CMYK).
+constexpr std::int64_t kMaxScanSamples = 2'500'000'000;
 
 // libjpeg-turbo can deliver four bytes a pixel laid out as our Colour values (red in the low
 // byte of a 32-bit word), which spares rearranging every sample; plain libjpeg gives RGB.
@@ -53,8 +64,13 @@ struct JpegState {
   bool created;
   bool failed;
   bool too_many_scans;
+  bool multiple_scans;  // the whole file is read before the first row
   int rows_done;
   char message[JMSG_LENGTH_MAX];
+  // The first warning that data was missing or damaged, and the output row libjpeg had reached.
+  int damage_code;
+  JDIMENSION damage_row;
+  char damage[JMSG_LENGTH_MAX];
 };
 
 JpegState* StateOf(j_common_ptr cinfo) { return static_cast<JpegState*>(cinfo->client_data); }
@@ -67,6 +83,26 @@ JpegState* StateOf(j_common_ptr cinfo) { return static_cast<JpegState*>(cinfo->c
 }
 
 void IgnoreMessage(j_common_ptr) {}
+
+// Warnings after which libjpeg fills in what the file did not give; others (an unknown
+// revision, stray bytes between markers) leave the picture whole.
+constexpr int kDamageWarnings[] = {JWRN_JPEG_EOF, JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE,
+                                   JWRN_MUST_RESYNC, JWRN_ARITH_BAD_CODE};
+
+// libjpeg's warnings and trace messages; only the first damage warning is kept.
+void NoteMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  jpeg_error_mgr* error = cinfo->err;
+  ++error->num_warnings;
+  JpegState* state = StateOf(cinfo);
+  if (state->damage_code != 0 || std::find(std::begin(kDamageWarnings), std::end(kDamageWarnings),
+                                           error->msg_code) == std::end(kDamageWarnings)) {
+    return;
+  }
+  state->damage_code = error->msg_code;
+  state->damage_row = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+  (*error->format_message)(cinfo, state->damage);
+}
 
 void CheckScanCount(j_common_ptr cinfo) {
   if (cinfo->is_decompressor &&
@@ -138,6 +174,7 @@ bool ReadHeader(JpegState* state, const unsigned char* data, std::size_t size,
   cinfo->err = jpeg_std_error(&state->error);
   state->error.error_exit = LeaveWithError;
   state->error.output_message = IgnoreMessage;
+  state->error.emit_message = NoteMessage;
   if (setjmp(state->jump)) return false;
 
   // Creation keeps client_data, which the error exit needs; destroying is safe even when
@@ -167,7 +204,58 @@ bool ReadHeader(JpegState* state, const unsigned char* data, std::size_t size,
 bool StartDecompress(JpegState* state) {
   if (setjmp(state->jump)) return false;
   jpeg_start_decompress(&state->cinfo);
+  state->multiple_scans = jpeg_has_multiple_scans(&state->cinfo) != 0;
   return true;
+}
+
+struct ScanWork {
+  int scans = 0;
+  std::int64_t samples = 0;  // of every scan's components together
+};
+
+// Counts the file's scans and their samples from the scan headers, before any is decoded. The
+// markers are found as libjpeg finds them: after a segment, or within a scan's coded data, the
+// next marker is the next 0xFF followed by a byte other than 0xFF (fill), 0 (a stuffed 0xFF) or
+// a restart marker, and the image ends at its first end-of-image marker.
+ScanWork MeasureScans(const PictureFile& file, const jpeg_decompress_struct& cinfo) {
+  ScanWork work;
+  FileCursor in(file, 0);
+  if (!in.ready()) return work;
+  for (;;) {
+    int code = 0;
+    do {
+      if (!in.SkipPast(0xFF)) return work;
+      do {
+        code = in.Next();
+      } while (code == 0xFF);
+    } while (code == 0);
+    if (code < 0 || code == 0xD9) return work;          // end of file or of the image
+    if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
+    const unsigned char* length_bytes = in.Take(2);
+    if (length_bytes == nullptr) return work;
+    const int length = length_bytes[0] << 8 | length_bytes[1];
+    if (length < 2) return work;
+    if (code != 0xDA) {
+      in.Skip(static_cast<std::uint64_t>(length - 2));
+      continue;
+    }
+    ++work.scans;
+    const int count = in.Next();
+    if (count < 0) return work;
+    for (int i = 0; i < count; ++i) {
+      const unsigned char* selector = in.Take(2);
+      if (selector == nullptr) return work;
+      for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        if (component.component_id == selector[0]) {
+          work.samples += std::int64_t{component.width_in_blocks} * component.height_in_blocks *
+                          DCTSIZE2;
+          break;
+        }
+      }
+    }
+    in.Skip(static_cast<std::uint64_t>(std::max(0, length - 3 - 2 * count)));
+  }
 }
 
 // Adobe files store CMYK inverted; this is the usual (255 - C)(255 - K) / 255 on the stored,
@@ -238,15 +326,35 @@ struct JpegInput {
   std::unique_ptr<unsigned char[]> buffer;
 };
 
+// What libjpeg holds for a file of several scans: every coefficient of every component, in
+// whole MCUs, whatever size it decodes to. A file of one scan needs a few rows of blocks.
+std::int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode && cinfo.comps_in_scan == cinfo.num_components) return 0;
+  std::int64_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    const auto round_up = [](std::int64_t n, std::int64_t step) {
+      return step > 0 ? (n + step - 1) / step * step : n;
+    };
+    bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+             round_up(component.height_in_blocks, component.v_samp_factor) *
+             std::int64_t{sizeof(JBLOCK)};
+  }
+  return bytes;
+}
+
 class JpegSession final : public DecodeSession {
  public:
   JpegSession(std::unique_ptr<JpegInput> input, StatePtr state, SampleLayout layout)
       : DecodeSession(static_cast<int>(state->cinfo.image_width),
                       static_cast<int>(state->cinfo.image_height), layout),
         input_(std::move(input)),
-        state_(std::move(state)) {}
+        state_(std::move(state)),
+        coefficient_bytes_(CoefficientBytes(state_->cinfo)) {}
 
   Reducing reducing() const override { return Reducing::kScaledDecode; }
+
+  std::int64_t working_bytes() const override { return coefficient_bytes_; }
 
   void SetScale(int factor) override {
     state_->cinfo.scale_num = 1;
@@ -259,8 +367,14 @@ class JpegSession final : public DecodeSession {
       return false;
     }
     ReadRows(state_.get(), buffer.top, buffer.stride);
-    if (!state_->failed) return true;
-    SetFailure(Reason(*state_));
+    if (!state_->failed) {
+      NoteDamage();
+      return true;
+    }
+    SetFailure(state_->rows_done > 0 && !state_->too_many_scans
+                   ? DamagedAfterRow(PictureRow(state_->rows_done), height(), "the rest is black",
+                                     state_->message)
+                   : Reason(*state_));
     // A row libjpeg was writing when it failed is not trusted: everything from it on is black.
     for (auto y = static_cast<JDIMENSION>(state_->rows_done); y < state_->cinfo.output_height; ++y) {
       std::memset(buffer.top + buffer.stride * y, 0, buffer.stride);
@@ -269,8 +383,28 @@ class JpegSession final : public DecodeSession {
   }
 
  private:
+  // What libjpeg filled in: rows it had not delivered when the data ran out or went wrong, or,
+  // for a file of several scans read before any row, the scans after the damage.
+  void NoteDamage() {
+    const JpegState& state = *state_;
+    if (state.damage_code == 0) return;
+    if (state.damage_row == 0 && state.multiple_scans) {
+      SetFailure("damaged data: the picture is incomplete (" + AsPhrase(state.damage) + ")");
+    } else if (state.damage_row < state.cinfo.output_height) {
+      SetFailure(DamagedAfterRow(PictureRow(static_cast<int>(state.damage_row)), height(),
+                                 "the rest is filled in", state.damage));
+    }
+  }
+
+  // An output row of a reduced decode as a row of the picture.
+  int PictureRow(int row) const {
+    const auto output_height = static_cast<std::int64_t>(state_->cinfo.output_height);
+    return static_cast<int>(std::int64_t{row} * height() / std::max<std::int64_t>(output_height, 1));
+  }
+
   std::unique_ptr<JpegInput> input_;
   StatePtr state_;
+  std::int64_t coefficient_bytes_;
 };
 
 class JpegDecoder final : public PictureDecoder {
@@ -314,6 +448,20 @@ class JpegDecoder final : public PictureDecoder {
     jpeg_decompress_struct& cinfo = state->cinfo;
     why = PictureSizeRefusal(cinfo.image_width, cinfo.image_height, limits);
     if (!why.empty()) return nullptr;
+    // A file of more than one scan is decoded whole before its first row, so its scans are
+    // counted before that work begins; a file of one scan has no more to count.
+    if (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components) {
+      const ScanWork work = MeasureScans(file, cinfo);
+      if (work.scans > kMaxScans) {
+        why = "unsupported JPEG: more than " + std::to_string(kMaxScans) + " progressive scans";
+        return nullptr;
+      }
+      if (work.samples > kMaxScanSamples) {
+        why = "the JPEG's " + std::to_string(work.scans) +
+              " scans would take more than about 10 seconds to decode, beyond the time budget";
+        return nullptr;
+      }
+    }
     cinfo.dct_method = JDCT_ISLOW;
     switch (cinfo.jpeg_color_space) {
       case JCS_GRAYSCALE:

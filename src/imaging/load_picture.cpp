@@ -2,6 +2,7 @@
 // read when asked, and the final conversion of the decoded samples into Colours.
 #include "imaging/load_picture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -93,15 +94,40 @@ std::unique_ptr<RasterImage> DecodeReduced(DecodeSession& session, int factor, s
   return kept;
 }
 
-}  // namespace
-
-SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits,
-                                KeepSize keep, std::string* why) {
-  return LoadSourcePictureKeeping(file, limits, [keep](int, int) { return keep; }, why);
+// The least factor, of those the session can reduce by, at which the kept picture fits beside
+// the memory the library needs for the decode; 0 when none does. A session that cannot reduce
+// while it reads holds the whole picture whatever is kept.
+int LeastReduction(const DecodeSession& session, const PictureLimits& limits) {
+  const std::int64_t room = LoadMemoryCap(limits) - session.working_bytes();
+  const auto fits = [&](int factor) {
+    return std::int64_t{ReducedSize(session.width(), factor)} *
+               ReducedSize(session.height(), factor) * std::int64_t{sizeof(Colour)} <=
+           room;
+  };
+  if (fits(1)) return 1;
+  switch (session.reducing()) {
+    case Reducing::kScaledDecode:
+      for (const int factor : {2, 4, 8}) {
+        if (fits(factor)) return factor;
+      }
+      break;
+    case Reducing::kRows:
+      for (int factor = 2; factor <= kMaxReduction; ++factor) {
+        if (fits(factor)) return factor;
+      }
+      break;
+    case Reducing::kNone:
+      break;
+  }
+  return 0;
 }
 
-SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
-                                       const KeepForSize& keep, std::string* why) {
+// Whether a load may keep the picture reduced when the library's memory leaves no room for it
+// at its own size.
+enum class MemoryRoom { kReduceToFit, kOwnSize };
+
+SourcePicture Load(const PictureFile& file, const PictureLimits& limits, const KeepForSize& keep,
+                   MemoryRoom room, std::string* why) {
   if (why != nullptr) why->clear();
   if (file.size() == 0) return Refuse(why, "the file is empty");
   if (std::string refusal = FileSizeRefusal(file.size(), limits); !refusal.empty()) {
@@ -140,25 +166,47 @@ SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLim
   const ReductionSteps steps = session->reducing() == Reducing::kScaledDecode
                                    ? ReductionSteps::kHalvings
                                    : ReductionSteps::kWhole;
-  const int factor = ReductionFor(width, height, keep(width, height), steps);
-  SourcePicture picture{nullptr, width, height, factor, steps};
+  const int least = room == MemoryRoom::kReduceToFit ? LeastReduction(*session, limits) : 1;
+  if (least == 0) {
+    return Refuse(why, LoadMemoryRefusal(session->working_bytes() +
+                                             std::int64_t{width} * height * std::int64_t{sizeof(Colour)},
+                                         limits));
+  }
+  const int factor = std::max(ReductionFor(width, height, keep(width, height), steps), least);
+  SourcePicture picture{nullptr, width, height, factor, steps, least};
   picture.image = factor == 1 ? DecodeWhole(*session, width, height, why)
                               : DecodeReduced(*session, factor, why);
   if (!picture.image) return {};
+  picture.warning = session->failure_reason();
   return picture;
+}
+
+}  // namespace
+
+SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits,
+                                KeepSize keep, std::string* why) {
+  return LoadSourcePictureKeeping(file, limits, [keep](int, int) { return keep; }, why);
+}
+
+SourcePicture LoadSourcePictureKeeping(const PictureFile& file, const PictureLimits& limits,
+                                       const KeepForSize& keep, std::string* why) {
+  return Load(file, limits, keep, MemoryRoom::kReduceToFit, why);
 }
 
 std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char> file,
                                                    const PictureLimits& limits,
                                                    std::string* why) {
-  return LoadSourcePicture(PictureFile(file), limits, {}, why).image;
+  return Load(PictureFile(file), limits, [](int, int) { return KeepSize{}; }, MemoryRoom::kOwnSize,
+              why)
+      .image;
 }
 
 std::unique_ptr<RasterImage> LoadPicture(const std::string& path, const PictureLimits& limits,
                                          std::string* why) {
   const std::optional<PictureFile> file = PictureFile::Open(path, limits, why);
   if (!file) return nullptr;
-  return LoadSourcePicture(*file, limits, {}, why).image;
+  return Load(*file, limits, [](int, int) { return KeepSize{}; }, MemoryRoom::kOwnSize, why)
+      .image;
 }
 
 }  // namespace zarbex

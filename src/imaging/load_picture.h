@@ -36,8 +36,10 @@ std::unique_ptr<RasterImage> LoadPictureFromMemory(std::span<const unsigned char
 // `keep`: by the largest factor that still keeps `keep` in each direction (ReductionFor), for
 // JPEG one of the 1/2, 1/4 and 1/8 that libjpeg decodes to itself, for the other formats any
 // whole factor, each kept pixel the mean of its block. A picture that cannot be reduced that
-// far, or a zero `keep`, loads at its own size with exactly the pixels LoadPicture gives. The
-// budget applies to the picture's own size. The image is none when the load fails.
+// far, or a zero `keep`, loads at its own size with exactly the pixels LoadPicture gives, unless
+// the decoding library needs so much memory that the picture must be reduced anyway
+// (SourcePicture::least_reduction). The budget applies to the picture's own size. The image is
+// none when the load fails; a picture that came only in part carries a warning.
 SourcePicture LoadSourcePicture(const PictureFile& file, const PictureLimits& limits = {},
                                 KeepSize keep = {}, std::string* why = nullptr);
 

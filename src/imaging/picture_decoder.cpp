@@ -23,4 +23,13 @@ std::string DamagedData(std::string_view library_words) {
   return phrase.empty() ? "damaged data" : "damaged data: " + phrase;
 }
 
+std::string DamagedAfterRow(std::int64_t rows, std::int64_t height, std::string_view rest,
+                            std::string_view library_words) {
+  std::string text = "damaged data after row " + std::to_string(rows) + " of " +
+                     std::to_string(height) + ": " + std::string(rest);
+  const std::string words = AsPhrase(library_words);
+  if (!words.empty()) text += " (" + words + ")";
+  return text;
+}
+
 }  // namespace zarbex

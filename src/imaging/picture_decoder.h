@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,6 +62,11 @@ class DecodeSession {
   // How this session can deliver the picture reduced.
   virtual Reducing reducing() const { return Reducing::kNone; }
 
+  // The memory the decoding library needs for the whole decode besides the picture itself, in
+  // bytes, when that is large (libjpeg holds every coefficient of a file of several scans);
+  // 0 when it needs little.
+  virtual std::int64_t working_bytes() const { return 0; }
+
   // For kScaledDecode, before Decode: the next Decode writes the picture reduced by `factor`
   // (2, 4 or 8), each side divided rounding up.
   virtual void SetScale(int /*factor*/) {}
@@ -70,7 +76,9 @@ class DecodeSession {
   virtual bool DecodeRows(RowSink& /*sink*/) { return false; }
   virtual SampleLayout row_layout() const { return layout(); }
 
-  // Why the decode stopped early, in words for the user; empty when it did not.
+  // Why the decode stopped early or what it had to fill in, in words for the user; empty when
+  // the picture came whole. After a Decode that returned true this is a warning to show with
+  // the picture.
   const std::string& failure_reason() const { return failure_reason_; }
 
  protected:
@@ -126,5 +134,10 @@ std::string AsPhrase(std::string_view words);
 
 // "damaged data: " and the library's words as a phrase.
 std::string DamagedData(std::string_view library_words);
+
+// For a picture that was decoded in part: "damaged data after row N of H: " and what became of
+// the rest, e.g. "the rest is black", then the library's words, if any, in parentheses.
+std::string DamagedAfterRow(std::int64_t rows, std::int64_t height, std::string_view rest,
+                            std::string_view library_words = {});
 
 }  // namespace zarbex

@@ -56,4 +56,14 @@ std::int64_t LibraryMemoryCap(const PictureLimits& limits) {
   return BudgetPixels(limits) * 8 + 16 * kMegabyte;
 }
 
+std::int64_t LoadMemoryCap(const PictureLimits& limits) {
+  return BudgetPixels(limits) * 10 + 16 * kMegabyte;
+}
+
+std::string LoadMemoryRefusal(std::int64_t bytes, const PictureLimits& limits) {
+  return "the picture needs " + std::to_string(bytes / kMegabyte) + " MB to decode, more than the " +
+         std::to_string(LoadMemoryCap(limits) / kMegabyte) + " MB a load may take within " +
+         BudgetText(limits);
+}
+
 }  // namespace zarbex

@@ -34,4 +34,16 @@ std::string FileSizeRefusal(std::uint64_t bytes, const PictureLimits& limits);
 // components), plus 16 MB for its own tables and buffers.
 std::int64_t LibraryMemoryCap(const PictureLimits& limits);
 
+// The memory one load may take for the decoding library and the kept picture together: a
+// picture at the budget (4 bytes a pixel) beside 6 bytes a pixel of the library's, what libjpeg
+// holds for a full-colour file of several scans, plus 16 MB; about 1 GB for the default budget.
+// A picture whose library needs more (four components take 8 bytes a pixel) is kept reduced
+// until both fit.
+std::int64_t LoadMemoryCap(const PictureLimits& limits);
+
+// Why a load that would need `bytes` (more than LoadMemoryCap) is refused, e.g. "the picture needs
+// 1208 MB to decode, more than the 1016 MB a load may take within the budget of 100 megapixels
+// (--max-pixels)".
+std::string LoadMemoryRefusal(std::int64_t bytes, const PictureLimits& limits);
+
 }  // namespace zarbex

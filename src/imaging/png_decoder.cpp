@@ -206,7 +206,14 @@ class PngSession final : public DecodeSession {
 
   bool Finished() {
     if (!state_->failed) return true;
-    SetFailure(DamagedData(state_->message));
+    // Rows of a file without interlacing come whole, in order; an interlaced file's passes
+    // leave every part of the picture in some state.
+    const png_uint_32 rows = state_->rows_done;
+    if (state_->interlace == PNG_INTERLACE_NONE && rows > 0 && rows < state_->height) {
+      SetFailure(DamagedAfterRow(rows, state_->height, "the rest is black", state_->message));
+    } else {
+      SetFailure(DamagedData(state_->message));
+    }
     // Garbage or missing image data fails on the first row: that is no picture, not a black one.
     return state_->rows_done > 0;
   }

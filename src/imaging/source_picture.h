@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "imaging/raster_image.h"
@@ -23,6 +24,12 @@ struct SourcePicture {
   // The factors its format can be reduced by, so that a caller can tell whether another load
   // would keep the same size without loading it.
   ReductionSteps steps = ReductionSteps::kWhole;
+  // The least reduction any load of the file keeps: more than 1 when the picture at its own
+  // size would not fit beside what the decoding library needs (LoadMemoryCap).
+  int least_reduction = 1;
+  // Set when the picture came only in part, or with parts the decoder had to fill in: what was
+  // wrong, in words for the user, e.g. "damaged data after row 120 of 480: the rest is black".
+  std::string warning = {};
 };
 
 // The least a reduced load keeps in each direction; zero keeps the picture at its own size.

@@ -1,9 +1,13 @@
-// Targa decoder: uncompressed (type 2) and run-length (type 10) true-colour files.
+// Targa decoder: uncompressed (type 2) and run-length (type 10) true-colour files, read from the
+// file a piece at a time.
 #include "imaging/tga_decoder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
+
+#include "imaging/file_cursor.h"
 
 namespace zarbex {
 namespace {
@@ -26,23 +30,32 @@ bool PlausibleHeader(std::span<const unsigned char> file) {
          (depth == 15 || depth == 16 || depth == 24 || depth == 32);
 }
 
-// Walks the stored pixels in order and places them in the buffer rows as finished Colours:
-// stored row i is buffer row i when the file says top first, otherwise buffer row
-// height - 1 - i.
+// One stored pixel value. At 24 and 32 bits it is blue, green, red (a fourth byte is skipped);
+// at 15 and 16 bits it is five bits a channel, red highest, with bit 15 ignored.
+Colour ValueColour(const unsigned char* p, int bytes_per_value) {
+  if (bytes_per_value == 2) {
+    const unsigned v = Little16(p);
+    return MakeColour(((v >> 10) & 31) * 8, ((v >> 5) & 31) * 8, (v & 31) * 8);
+  }
+  return MakeColour(p[2], p[1], p[0]);
+}
+
+// Walks the stored pixels in order and places them in the buffer rows: stored row i is buffer
+// row i when the file says top first, otherwise buffer row height - 1 - i.
 class PixelPlacer {
  public:
   PixelPlacer(DecodeBuffer buffer, int width, int height, bool top_first)
       : buffer_(buffer), width_(width), height_(height), top_first_(top_first) {}
 
   bool Done() const { return stored_row_ >= height_; }
+  int RowsDone() const { return stored_row_; }
   std::int64_t Remaining() const {
     return std::int64_t{height_ - stored_row_} * width_ - column_;
   }
 
-  void Put(unsigned char blue, unsigned char green, unsigned char red) {
+  void Put(Colour colour) {
     const int row = top_first_ ? stored_row_ : height_ - 1 - stored_row_;
-    auto* out = reinterpret_cast<Colour*>(buffer_.top + buffer_.stride * row);
-    out[column_] = MakeColour(red, green, blue);
+    reinterpret_cast<Colour*>(buffer_.top + buffer_.stride * row)[column_] = colour;
     if (++column_ == width_) {
       column_ = 0;
       ++stored_row_;
@@ -58,72 +71,118 @@ class PixelPlacer {
   int column_ = 0;
 };
 
-// One stored pixel value. At 24 and 32 bits it is blue, green, red (a fourth byte is skipped);
-// at 16 bits it is five bits a channel, red highest, with bit 15 ignored.
-void PutValue(PixelPlacer& placer, const unsigned char* p, int depth) {
-  if (depth == 16) {
-    const unsigned v = Little16(p);
-    placer.Put(static_cast<unsigned char>((v & 31) * 8), static_cast<unsigned char>(((v >> 5) & 31) * 8),
-               static_cast<unsigned char>(((v >> 10) & 31) * 8));
-  } else {
-    placer.Put(p[0], p[1], p[2]);
-  }
-}
-
+// The file is read a piece at a time, never whole: a picture at the budget may come with a
+// file of several hundred megabytes.
 class TgaSession final : public DecodeSession {
  public:
-  TgaSession(const PictureFile& source, std::span<const unsigned char> file, int width,
-             int height)
-      : DecodeSession(width, height, SampleLayout::kColours), source_(source), file_(file) {}
+  TgaSession(const PictureFile& file, int width, int height)
+      : DecodeSession(width, height, SampleLayout::kColours), file_(file) {
+    const std::span<const unsigned char> head = file_.head();
+    type_ = head[2];
+    bytes_per_value_ = (head[16] + 7) / 8;
+    top_first_ = (head[17] & kTopFirst) != 0;
+    // Pixel data follows the ID field and any colour map, whose entries take their size in bits
+    // rounded up to whole bytes. The map is never used.
+    pixels_at_ = kHeaderSize + head[0] + std::uint64_t{Little16(&head[5])} * ((head[7] + 7u) / 8u);
+  }
+
+  // Uncompressed rows lie at known places, so they can be read in any order.
+  Reducing reducing() const override {
+    return type_ == kUncompressed ? Reducing::kRows : Reducing::kNone;
+  }
 
   // A file cut short keeps the pixels before the cut, even when that is none of them.
   bool Decode(DecodeBuffer buffer) override {
-    const int type = file_[2];
-    const int depth = file_[16];
-    PixelPlacer placer(buffer, width(), height(), (file_[17] & kTopFirst) != 0);
-    // Pixel data follows the ID field and any colour map, whose entries take their size in bits
-    // rounded up to whole bytes. The map is never used.
-    const std::size_t map_bytes = std::size_t{Little16(&file_[5])} * ((file_[7] + 7u) / 8u);
-    std::size_t at = kHeaderSize + file_[0] + map_bytes;
-    const std::size_t bytes_per_value = (depth + 7u) / 8u;
-    auto value_fits = [&] { return at <= file_.size() && file_.size() - at >= bytes_per_value; };
-
-    if (type == kUncompressed && (depth == 16 || depth == 24 || depth == 32)) {
-      while (!placer.Done() && value_fits()) {
-        PutValue(placer, &file_[at], depth);
-        at += bytes_per_value;
+    PixelPlacer placer(buffer, width(), height(), top_first_);
+    FileCursor in(file_, pixels_at_);
+    if (!in.ready()) {
+      SetFailure("not enough memory");
+      return false;
+    }
+    const int bytes = bytes_per_value_;
+    if (type_ == kUncompressed) {
+      while (!placer.Done()) {
+        const unsigned char* p = in.Take(bytes);
+        if (p == nullptr) break;
+        placer.Put(ValueColour(p, bytes));
       }
-    } else if (type == kRunLength && (depth == 24 || depth == 32)) {
+    } else {
       // Packets may cross row ends; the first value that would pass the end of the file stops
       // the decode.
       bool ended = false;
-      while (!ended && !placer.Done() && at < file_.size()) {
-        const unsigned header = file_[at++];
+      while (!ended && !placer.Done()) {
+        const int header = in.Next();
+        if (header < 0) break;
         if (header >= 128) {
-          if (!value_fits()) break;
+          const unsigned char* p = in.Take(bytes);
+          if (p == nullptr) break;
+          const Colour colour = ValueColour(p, bytes);
           const std::int64_t count = std::min<std::int64_t>(header - 127, placer.Remaining());
-          for (std::int64_t i = 0; i < count; ++i) PutValue(placer, &file_[at], depth);
-          at += bytes_per_value;
+          for (std::int64_t i = 0; i < count; ++i) placer.Put(colour);
         } else {
-          for (unsigned i = 0; i <= header && !placer.Done(); ++i) {
-            if (!value_fits()) {
+          for (int i = 0; i <= header && !placer.Done(); ++i) {
+            const unsigned char* p = in.Take(bytes);
+            if (p == nullptr) {
               ended = true;
               break;
             }
-            PutValue(placer, &file_[at], depth);
-            at += bytes_per_value;
+            placer.Put(ValueColour(p, bytes));
           }
         }
       }
     }
-    // Other depths are accepted but not decoded: the picture stays black.
-    if (!placer.Done()) SetFailure("damaged data: the pixel data ends early or is not decoded");
+    NoteRowsDone(placer.RowsDone());
+    return true;
+  }
+
+  // The rows top first, each read from its place in the file; those the file does not hold
+  // (whole) are black, as Decode leaves them.
+  bool DecodeRows(RowSink& sink) override {
+    const std::size_t row_bytes = static_cast<std::size_t>(width()) * bytes_per_value_;
+    std::unique_ptr<unsigned char[]> stored(new (std::nothrow) unsigned char[row_bytes]);
+    std::unique_ptr<Colour[]> row(new (std::nothrow) Colour[width()]);
+    if (!stored || !row) {
+      SetFailure("not enough memory");
+      return false;
+    }
+    // Complete stored rows, counted from the first.
+    const std::uint64_t held = file_.size() > pixels_at_ ? file_.size() - pixels_at_ : 0;
+    const int rows_held = static_cast<int>(std::min<std::uint64_t>(held / row_bytes, height()));
+    // A pixel value cut by the end of the file is kept by Decode as black, the whole values
+    // before it in their places.
+    const std::size_t partial = static_cast<std::size_t>(
+        rows_held < height() ? held - std::uint64_t{row_bytes} * rows_held : 0);
+    for (int y = 0; y < height(); ++y) {
+      const int stored_row = top_first_ ? y : height() - 1 - y;
+      std::size_t got = 0;
+      if (stored_row <= rows_held) {
+        const std::size_t want = stored_row < rows_held ? row_bytes : partial;
+        got = file_.ReadAt(pixels_at_ + std::uint64_t{row_bytes} * stored_row, stored.get(), want);
+      }
+      const auto values = static_cast<int>(got / bytes_per_value_);
+      for (int x = 0; x < width(); ++x) {
+        row[x] = x < values ? ValueColour(&stored[static_cast<std::size_t>(x) * bytes_per_value_],
+                                          bytes_per_value_)
+                            : 0;
+      }
+      sink.TakeRow(reinterpret_cast<const unsigned char*>(row.get()));
+    }
+    NoteRowsDone(rows_held);
     return true;
   }
 
  private:
-  PictureFile source_;  // keeps file_ in memory
-  std::span<const unsigned char> file_;
+  void NoteRowsDone(int rows) {
+    if (rows < height()) {
+      SetFailure(DamagedAfterRow(rows, height(), "the rest is black", "the file ends early"));
+    }
+  }
+
+  PictureFile file_;
+  int type_ = kUncompressed;
+  int bytes_per_value_ = 3;
+  bool top_first_ = true;
+  std::uint64_t pixels_at_ = 0;
 };
 
 class TgaDecoder final : public PictureDecoder {
@@ -139,9 +198,7 @@ class TgaDecoder final : public PictureDecoder {
     const int height = static_cast<int>(Little16(&head[14]));
     why = PictureSizeRefusal(width, height, limits);
     if (!why.empty()) return nullptr;
-    const std::span<const unsigned char> file = source.Whole(why);
-    if (file.empty()) return nullptr;
-    return std::make_unique<TgaSession>(source, file, width, height);
+    return std::make_unique<TgaSession>(source, width, height);
   }
 };
 

@@ -45,6 +45,7 @@
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
 #include "support/reported_errors.h"
+#include "support/temp_dir.h"
 
 namespace zarbex {
 namespace {
@@ -939,6 +940,29 @@ TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
   scroll->ensureWidgetVisible(Find<QWidget>("strengthValue"));
   const QRect seen(-client->pos(), scroll->viewport()->size());
   EXPECT_TRUE(seen.contains(Find<QWidget>("strengthValue")->geometry()));
+}
+
+// The note that a picture came only in part stays with its size when a long name is cut.
+TEST_F(MainWindowTest, ALongFileNameKeepsTheIncompleteNote) {
+  // Noise, which compresses little: half the file holds about half the rows.
+  picture_ = CreateBlankImage(128, 96);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < picture_->pixel_count(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    picture_->pixels()[i] = seed >> 8;
+  }
+  const std::string path = WritePicture(
+      "a picture with a very long name taken on holiday at the seaside in the summer.png",
+      *picture_);
+  std::string bytes = testing_support::ReadFileBytes(path);
+  bytes.resize(bytes.size() / 2);
+  testing_support::WriteFileBytes(path, bytes);
+  open_answer_ = path;
+  window_.open_action()->trigger();
+  ASSERT_TRUE(window_.state().HasPicture());
+  const QString title = Find<QGroupBox>("sourceFrame")->title();
+  EXPECT_TRUE(title.startsWith("Source Image: a picture")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("summer.png (128 x 96 pixels, incomplete)")) << title.toStdString();
 }
 
 TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {

@@ -524,6 +524,31 @@ TEST_F(ConvertCommandTest, AFailureAtAnyFileOfARunKeepsEveryEarlierFile) {
   }
 }
 
+// A picture cut short is converted from what it holds, and the user is told what is missing;
+// a whole picture says nothing.
+TEST_F(ConvertCommandTest, DamagedPictureIsConvertedWithAWarning) {
+  // Noise, which compresses little: half the file holds about half the rows.
+  auto noise = CreateBlankImage(256, 128);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < noise->pixel_count(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->pixels()[i] = seed >> 8;
+  }
+  auto bytes = *EncodePng(*noise);
+  bytes.resize(bytes.size() / 2);
+  const std::string cut = (dir_ / "cut.png").string();
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string output = (dir_ / "cut.scr").string();
+  ASSERT_EQ(Run({cut, output}), 0) << err_.str();
+  EXPECT_EQ(err_.str().rfind("zarbex-convert: " + cut + ": warning: damaged data after row ", 0), 0u)
+      << err_.str();
+  EXPECT_NE(err_.str().find(" of 128: the rest is black"), std::string::npos) << err_.str();
+  EXPECT_EQ(fs::file_size(output), 20480u);
+  ASSERT_EQ(Run({input_, output}), 0);
+  EXPECT_EQ(err_.str(), "");
+}
+
 // Two picture names are read as INPUT OUTPUT; an OUTPUT that is a picture is never replaced
 // with a dump unless --force says so.
 TEST_F(ConvertCommandTest, APictureNamedAsOutputIsRefusedWithoutForce) {

@@ -14,8 +14,10 @@
 
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
+#include "imaging/png_writer.h"
 #include "support/corpus.h"
 #include "support/crafted_files.h"
+#include "support/picture_files.h"
 #include "support/temp_dir.h"
 
 namespace zarbex {
@@ -391,6 +393,133 @@ TEST(PictureBudgetTest, FileLargerThanAnyPictureWithinTheBudgetIsNotRead) {
   EXPECT_EQ(why, "the file is " + std::to_string((MaxFileBytes(limits) + 1) / 1'000'000) +
                      " MB, larger than any picture within the budget of 1000 pixels "
                      "(--max-pixels) needs");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures that come only in part: what was decoded keeps its colours, and the load says what
+// is missing.
+
+// Something different in every pixel, which compresses little, so that half a file holds
+// about half the rows.
+std::unique_ptr<RasterImage> Ramp(int width, int height) {
+  auto image = CreateBlankImage(width, height);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      image->row(y)[x] = MakeColour((x * 7 + y) & 255, (noise >> 24) & 255, (x * y) & 255);
+    }
+  }
+  return image;
+}
+
+Bytes FirstPart(Bytes file, std::size_t keep) {
+  file.resize(std::min(keep, file.size()));
+  return file;
+}
+
+Bytes PngOf(const RasterImage& image) { return *EncodePng(image); }
+
+// A 2 x 2 Targa file cut after its third pixel.
+Bytes TargaCutInTheSecondRow() {
+  Bytes file = TargaHeader(2, 2);
+  file.insert(file.end(), 9, 0x11);
+  return file;
+}
+
+// A 4 x 4 greyscale TIFF in two PackBits strips of two rows, the second placed beyond the end
+// of the file.
+Bytes TiffWithSecondStripPastTheEnd() {
+  const Bytes row_pair = {3, 10, 20, 30, 40, 3, 50, 60, 70, 80};
+  Bytes file = testing_support::TiffFile(4, 4, 32773, 2, {row_pair, row_pair});
+  const std::size_t directory = file[4] | file[5] << 8 | file[6] << 16 | std::size_t{file[7]} << 24;
+  const std::size_t offsets = directory + 2 + 12 * 9 + 4;  // the two strip offsets follow it
+  const unsigned char past_the_end[] = {0x40, 0x40, 0, 0};
+  std::copy(std::begin(past_the_end), std::end(past_the_end), file.begin() + offsets + 4);
+  return file;
+}
+
+// A 2 x 2 RLE8 bitmap whose codes stop after the first row (the bottom one), with no end code.
+Bytes RunLengthBitmapCutAfterARow() {
+  Bytes file = {'B', 'M'};
+  testing_support::AppendLittle(file, 0, 4);
+  testing_support::AppendLittle(file, 0, 4);
+  testing_support::AppendLittle(file, 54 + 8, 4);
+  for (std::uint32_t v : {40u, 2u, 2u}) testing_support::AppendLittle(file, v, 4);
+  testing_support::AppendLittle(file, 1, 2);
+  testing_support::AppendLittle(file, 8, 2);
+  testing_support::AppendLittle(file, 1, 4);  // RLE8
+  file.resize(54, 0);
+  file.insert(file.end(), {0, 0, 0, 0, 0, 0, 255, 0});  // two colours: black, blue
+  file.insert(file.end(), {2, 1, 0, 0});                // a run of two blue, end of line
+  return file;
+}
+
+struct PartialFile {
+  const char* name;
+  Bytes contents;
+  const char* warning;  // how the warning starts
+};
+
+void PrintTo(const PartialFile& f, std::ostream* os) { *os << f.name; }
+
+class PartialPictureTest : public ::testing::TestWithParam<PartialFile> {};
+
+// A warning from memory and from disk, where files are read a piece at a time (libtiff words
+// the same fault differently there); the picture is there all the same.
+TEST_P(PartialPictureTest, ComesWithAWarning) {
+  const PartialFile& c = GetParam();
+  std::string why;
+  const SourcePicture picture = LoadSourcePicture(PictureFile(c.contents), {}, {}, &why);
+  ASSERT_NE(picture.image, nullptr) << why;
+  EXPECT_EQ(picture.warning.rfind(c.warning, 0), 0u) << picture.warning;
+  EXPECT_EQ(why, picture.warning);
+  testing_support::TempDir dir;
+  const std::string path = dir.File("picture");
+  WriteFile(path, c.contents);
+  std::string why_from_disk;
+  EXPECT_NE(LoadPicture(path, {}, &why_from_disk), nullptr);
+  EXPECT_EQ(why_from_disk.rfind(c.warning, 0), 0u) << why_from_disk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PartialPictureTest,
+    ::testing::Values(
+        PartialFile{"PngCutInHalf",
+                    FirstPart(PngOf(*Ramp(128, 128)), PngOf(*Ramp(128, 128)).size() / 2),
+                    "damaged data after row "},
+        PartialFile{"JpegCutInHalf",
+                    FirstPart(testing_support::EncodeJpeg(*Ramp(64, 64), 90),
+                              testing_support::EncodeJpeg(*Ramp(64, 64), 90).size() / 2),
+                    "damaged data after row "},
+        PartialFile{"TargaCut", TargaCutInTheSecondRow(),
+                    "damaged data after row 1 of 2: the rest is black (the file ends early)"},
+        PartialFile{"TiffStripPastTheEnd", TiffWithSecondStripPastTheEnd(), "damaged data"},
+        PartialFile{"BitmapRunLengthCut", RunLengthBitmapCutAfterARow(),
+                    "damaged data after row 1 of 2: the rest is black (the file ends early)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same files whole say nothing.
+TEST(PartialPictureTest, WholeFilesHaveNoWarning) {
+  const Bytes files[] = {PngOf(*Ramp(64, 64)), testing_support::EncodeJpeg(*Ramp(64, 64), 90),
+                         testing_support::TiffFile(4, 2, 32773, 2, {{3, 1, 2, 3, 4, 3, 5, 6, 7, 8}})};
+  for (const Bytes& file : files) {
+    std::string why = "not cleared";
+    const SourcePicture picture = LoadSourcePicture(PictureFile(file), {}, {}, &why);
+    ASSERT_NE(picture.image, nullptr) << why;
+    EXPECT_EQ(picture.warning, "");
+    EXPECT_EQ(why, "");
+  }
+}
+
+// A progressive JPEG cut short was read whole before its first row: every row may lack detail.
+TEST(PartialPictureTest, CutProgressiveJpegIsIncompleteThroughout) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
+  const Bytes file = ReadFile(CorpusDir() + "/jpeg/generated/trunc_progressive.jpg");
+  const SourcePicture picture = LoadSourcePicture(PictureFile(file), {}, {});
+  ASSERT_NE(picture.image, nullptr);
+  EXPECT_EQ(picture.warning,
+            "damaged data: the picture is incomplete (premature end of JPEG file)");
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ TEST(PngDecodeTest, CutFileKeepsEarlierRows) {
   std::string why;
   const auto image = LoadPictureFromMemory(file, {}, &why);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(why.rfind("damaged data: ", 0), 0u) << why;
+  EXPECT_EQ(why.rfind("damaged data after row ", 0), 0u) << why;
+  EXPECT_NE(why.find(" of 128: the rest is black (file ends early)"), std::string::npos) << why;
   ASSERT_EQ(image->pixel_count(), whole.size());
   EXPECT_TRUE(std::equal(image->row(0), image->row(1), whole.begin()));
   const Colour* last = image->row(kSize - 1);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "imaging/load_picture.h"
+#include "support/corpus.h"
 
 namespace zarbex {
 namespace {
@@ -109,14 +111,57 @@ const TgaCase kTgaCases[] = {
      Targa({.type = 10, .width = 1, .height = 2}, {0xFF, 3, 2, 1, 0x00, 6, 5, 4}), 1, 2,
      {kA, kA}},
     {"HeaderOnlyIsBlack", Targa({.width = 2, .height = 1}, {}), 2, 1, {kBlack, kBlack}},
-    {"RunLengthAtSixteenBitsIsNotDecoded",
-     Targa({.type = 10, .width = 1, .height = 1, .depth = 16}, {0x80, 0xFF, 0x7F}), 1, 1, {kBlack}},
-    {"UncompressedAtFifteenBitsIsNotDecoded",
-     Targa({.width = 1, .height = 1, .depth = 15}, {0xFF, 0x7F}), 1, 1, {kBlack}},
+    // Depth 15 is read as depth 16 is, and run-length files at both as uncompressed ones: five
+    // bits a channel times 8, bit 15 ignored, rows in the same order.
+    {"FifteenBitValues",
+     Targa({.width = 3, .height = 1, .depth = 15}, {0xFF, 0x7F, 0x1F, 0x80, 0x00, 0x7C}), 3, 1,
+     {MakeColour(248, 248, 248), MakeColour(0, 0, 248), MakeColour(248, 0, 0)}},
+    {"RunLengthSixteenBitsBottomFirst",
+     Targa({.type = 10, .depth = 16, .descriptor = 0x00}, {0x82, 0xFF, 0xFF, 0x00, 0xE0, 0x03}), 2,
+     2, {MakeColour(248, 248, 248), MakeColour(0, 248, 0), MakeColour(248, 248, 248),
+         MakeColour(248, 248, 248)}},
+    {"RunLengthFifteenBitsTopFirst",
+     Targa({.type = 10, .depth = 15, .descriptor = 0x20}, {0x01, 0x1F, 0x00, 0x00, 0x7C, 0x81, 0xE0, 0x03}),
+     2, 2, {MakeColour(0, 0, 248), MakeColour(248, 0, 0), MakeColour(0, 248, 0), MakeColour(0, 248, 0)}},
+    {"CutRunLengthSixteenBits",
+     Targa({.type = 10, .width = 2, .height = 1, .depth = 16}, {0x01, 0x1F, 0x00, 0x00}), 2, 1,
+     {MakeColour(0, 0, 248), kBlack}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, TgaDecodeTest, ::testing::ValuesIn(kTgaCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the corpus leaves undecoded by the rules (type 2 at depth 15, type 10 at depth 16) gives
+// the decoding it lists as the alternative.
+TEST(TgaDecodeTest, CorpusDepthsLeftOpenGiveTheirDecoding) {
+  ZARBEX_SKIP_WITHOUT_CORPUS();
+  int rows = 0;
+  for (const testing_support::CorpusEntry& entry : testing_support::ReadCorpus()) {
+    const auto at = entry.note.find("alt decoded=");
+    if (entry.path.rfind("tga/", 0) != 0 || at == std::string::npos) continue;
+    ++rows;
+    SCOPED_TRACE(entry.path);
+    const auto image = LoadPicture(testing_support::CorpusDir() + "/" + entry.path);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(testing_support::RasterSha256(*image), entry.note.substr(at + 12, 64));
+  }
+  EXPECT_GE(rows, 2);
+}
+
+// A cut file keeps what came before the cut and says where it ends, in stored rows.
+TEST(TgaDecodeTest, CutFileSaysWhereTheDataEnds) {
+  std::string why;
+  const auto image = LoadPictureFromMemory(
+      Targa({.width = 2, .height = 3, .descriptor = 0x00}, {3, 2, 1, 6, 5, 4, 9, 8, 7}), {}, &why);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(why, "damaged data after row 1 of 3: the rest is black (the file ends early)");
+  EXPECT_EQ(image->row(2)[0], kA);
+  EXPECT_EQ(image->row(1)[0], kC);
+  EXPECT_EQ(image->row(1)[1], kBlack);
+  std::string whole;
+  ASSERT_NE(LoadPictureFromMemory(Targa({.width = 1, .height = 1}, {3, 2, 1}), {}, &whole), nullptr);
+  EXPECT_EQ(whole, "");
+}
 
 // A run-length file whose packets cross row ends decodes like its uncompressed twin.
 TEST(TgaDecodeTest, RowCrossingPacketsMatchTheUncompressedTwin) {

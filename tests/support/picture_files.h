@@ -4,6 +4,8 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +98,46 @@ inline std::string WriteTiffFile(const std::filesystem::path& dir, const std::st
     std::vector<unsigned char> row =
         RgbRow(image, bottom_first ? image.height() - 1 - stored : stored);
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(stored), 0);
+  }
+  TIFFClose(tiff);
+  return path;
+}
+
+// Writes the image as an uncompressed TIFF in tiles of the given size (multiples of 16), RGB or
+// its red channel as grey, and returns the path. Tiles reaching past the picture are padded.
+inline std::string WriteTiledTiffFile(const std::filesystem::path& dir, const std::string& name,
+                                      const RasterImage& image, int tile_width, int tile_height,
+                                      bool grey = false) {
+  const std::string path = (dir / name).string();
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  const int samples = grey ? 1 : 3;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height()));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(tile_width));
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(tile_height));
+  std::vector<unsigned char> tile(static_cast<std::size_t>(tile_width) * tile_height * samples);
+  for (int top = 0; top < image.height(); top += tile_height) {
+    for (int left = 0; left < image.width(); left += tile_width) {
+      std::fill(tile.begin(), tile.end(), 0);
+      for (int y = 0; y < tile_height && top + y < image.height(); ++y) {
+        for (int x = 0; x < tile_width && left + x < image.width(); ++x) {
+          const Colour c = image.row(top + y)[left + x];
+          unsigned char* p = &tile[(static_cast<std::size_t>(y) * tile_width + x) * samples];
+          p[0] = static_cast<unsigned char>(RedOf(c));
+          if (!grey) {
+            p[1] = static_cast<unsigned char>(GreenOf(c));
+            p[2] = static_cast<unsigned char>(BlueOf(c));
+          }
+        }
+      }
+      TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(left),
+                    static_cast<std::uint32_t>(top), 0, 0);
+    }
   }
   TIFFClose(tiff);
   return path;

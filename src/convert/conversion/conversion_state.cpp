@@ -143,8 +143,10 @@ void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
     settings_.geometry.crop.reset();
   }
   picture_path_ = source_path;
+  // A picture that came only in part says so where its size is shown.
   view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture.width) + " x " +
-                         std::to_string(picture.height) + " pixels)");
+                         std::to_string(picture.height) + " pixels" +
+                         (picture.warning.empty() ? "" : ", incomplete") + ")");
   (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
@@ -152,16 +154,21 @@ void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
 }
 
 const SourcePicture* ConversionState::Wanted() const {
-  if (!settings_.smooth_scaling) return full_.image ? &full_ : nullptr;
   const SourcePicture& any = reduced_.image ? reduced_ : full_;
-  const KeepSize keep = SmoothKeep({any.width, any.height}, settings_);
+  // A file whose decoding needs too much memory to keep its picture whole is never loaded
+  // less reduced than that.
+  const int least = any.least_reduction;
+  if (!settings_.smooth_scaling && least == 1) return full_.image ? &full_ : nullptr;
+  const KeepSize keep =
+      settings_.smooth_scaling ? SmoothKeep({any.width, any.height}, settings_) : KeepSize{};
   // Every load that reduces at all can halve, so whether a smooth load would reduce this
   // picture is known from its size alone.
-  if (ReductionFor(any.width, any.height, keep, ReductionSteps::kWhole) == 1) {
+  if (std::max(ReductionFor(any.width, any.height, keep, ReductionSteps::kWhole), least) == 1) {
     return full_.image ? &full_ : nullptr;
   }
   if (!reduced_.image) return nullptr;
-  const int factor = ReductionFor(reduced_.width, reduced_.height, keep, reduced_.steps);
+  const int factor =
+      std::max(ReductionFor(reduced_.width, reduced_.height, keep, reduced_.steps), least);
   return factor == reduced_.reduction ? &reduced_ : nullptr;
 }
 

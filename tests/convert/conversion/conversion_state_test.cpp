@@ -122,6 +122,28 @@ TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
   EXPECT_EQ(state.picture()->width(), 1024);
 }
 
+// A picture that came only in part is shown, and its caption says so.
+TEST_F(ConversionStateTest, IncompletePictureSaysSoInTheCaption) {
+  ConversionState state(view_);
+  // Noise, which compresses little: half the file holds about half the rows.
+  auto noise = CreateBlankImage(200, 150);
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < noise->pixel_count(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->pixels()[i] = seed >> 8;
+  }
+  const std::string whole = WritePicture("whole.png", *noise);
+  std::string bytes = testing_support::ReadFileBytes(whole);
+  bytes.resize(bytes.size() / 2);
+  const std::string cut = (dir_ / "cut.png").string();
+  testing_support::WriteFileBytes(cut, bytes);
+  ASSERT_TRUE(state.OpenPicture(cut));
+  EXPECT_EQ(view_.Take().front(), "caption Source Image: cut.png (200 x 150 pixels, incomplete)");
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  ASSERT_TRUE(state.OpenPicture(whole));
+  EXPECT_EQ(view_.Take().front(), "caption Source Image: whole.png (200 x 150 pixels)");
+}
+
 // Each change reruns the stages from the first one it touches: the view sees the source view
 // again only when it is rebuilt, and the working copy is kept unless the scale stage reruns.
 TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
