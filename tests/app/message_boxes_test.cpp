@@ -125,7 +125,7 @@ TEST(OpenRequesterTest, HasTheTitleAndSixFiltersWithTheFirstSelected) {
   EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
   const QStringList expected = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png) "
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png) "
       "(*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png)",
       "Windows Bitmap (*.bmp) (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg) (*.jpg *.jpeg)",
@@ -136,7 +136,7 @@ TEST(OpenRequesterTest, HasTheTitleAndSixFiltersWithTheFirstSelected) {
   EXPECT_EQ(dialog.nameFilters(), expected);
   // The requester shows the descriptions alone, the first selected.
   const QStringList shown = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png)",
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png)",
       "Windows Bitmap (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg)",
       "Tag Image File Format (*.tif, *.tiff)",

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "imaging/picture_formats.h"
+
 namespace zarbex {
 namespace {
 
@@ -39,6 +43,15 @@ TEST(WindowArgumentsTest, TakesAtMostOnePicture) {
 TEST(WindowArgumentsTest, ErrorsNameTheOffendingArgument) {
   EXPECT_NE(ParseWindowArguments({"--fit"}).error.find("'--fit'"), std::string::npos);
   EXPECT_NE(ParseWindowArguments({"a.png", "b.png"}).error.find("'b.png'"), std::string::npos);
+}
+
+TEST(WindowArgumentsTest, UsageNamesEveryFormatInLinesThatFitATerminal) {
+  const std::string usage = WindowUsage();
+  EXPECT_NE(usage.find("converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+            std::string::npos)
+      << usage;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "convert/slideshow_disc.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
+#include "imaging/picture_formats.h"
 #include "imaging/png_writer.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
@@ -813,6 +814,15 @@ TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   EXPECT_NE(out_.str().find("--disc FILE.ssd"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "zarbex-convert " ZARBEX_VERSION "\n");
+}
+
+TEST(ConvertUsageTest, NamesEveryFormatInLinesThatFitATerminal) {
+  const std::string usage = ConvertUsage();
+  EXPECT_NE(usage.find("Converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+            std::string::npos)
+      << usage;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace
