@@ -28,6 +28,8 @@ inline constexpr PictureFormat kPictureFormats[] = {
     {"TIFF", "Tag Image File Format (*.tif, *.tiff)", "tif tiff", "image/tiff"},
     {"Targa", "Targa (*.tga)", "tga", "image/x-tga"},
     {"PNG", "Portable Network Graphics (*.png)", "png", "image/png"},
+    {"WebP", "WebP (*.webp)", "webp", "image/webp"},
+    {"GIF", "Graphics Interchange Format (*.gif)", "gif", "image/gif"},
 };
 
 // The words of a space-separated field of the table.
@@ -36,7 +38,7 @@ std::vector<std::string_view> ListedWords(std::string_view field);
 // The formats in the order prose names them, alphabetical by name ignoring case.
 std::vector<const PictureFormat*> FormatsByName();
 
-// The formats' names as a phrase: "BMP, JPEG, PNG, Targa or TIFF".
+// The formats' names as a phrase: "BMP, GIF, JPEG, PNG, Targa, TIFF or WebP".
 std::string FormatNamesPhrase();
 
 // The format the registry's decoder of this name reads, or none.
