@@ -17,7 +17,8 @@ namespace support = zarbex::testing_support;
 void Write(const std::string& folder, const std::string& name,
            const std::vector<unsigned char>& bytes) {
   std::ofstream(folder + "/" + name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace

@@ -232,8 +232,10 @@ class GifDecoder final : public PictureDecoder {
     }
     // The picture is the logical screen; a first frame that reaches past it (as files from
     // some writers do, or with a screen of no size) widens it, as browsers do.
-    const std::int64_t width = std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
-    const std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
+    const std::int64_t width =
+        std::max<std::int64_t>(gif->SWidth, std::int64_t{frame.Left} + frame.Width);
+    const std::int64_t height =
+        std::max<std::int64_t>(gif->SHeight, std::int64_t{frame.Top} + frame.Height);
     why = PictureSizeRefusal(width, height, limits);
     if (!why.empty()) return nullptr;
     return std::make_unique<GifSession>(std::move(input), std::move(gif), static_cast<int>(width),

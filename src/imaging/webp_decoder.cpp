@@ -153,8 +153,8 @@ class WebpSession final : public DecodeSession {
       }
     }
     if (scale_ != 1 && rows == frame_height && frame_height < height) {
-      std::memcpy(origin + buffer.stride * frame_height, origin + buffer.stride * (frame_height - 1),
-                  std::size_t{4} * width);
+      std::memcpy(origin + buffer.stride * frame_height,
+                  origin + buffer.stride * (frame_height - 1), std::size_t{4} * width);
     }
     return rows > 0;
   }

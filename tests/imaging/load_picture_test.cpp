@@ -103,8 +103,8 @@ TEST(DecoderRegistryTest, RegistersTheSevenDecodersOnceInOrder) {
 
 // Walks whatever the registry holds, so a new decoder is covered without a new test: it must
 // turn away files too short to be anything, accept some corpus file (or file made here for a
-// format the corpus lacks), load it at the size it declared, survive every file cut short, and keep each load in its own session, so two open at
-// once decode independently.
+// format the corpus lacks), load it at the size it declared, survive every file cut short, and
+// keep each load in its own session, so two open at once decode independently.
 TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
   ZARBEX_SKIP_WITHOUT_CORPUS();
   RegisterPictureDecoders();

@@ -30,7 +30,8 @@ std::unique_ptr<RasterImage> Detailed(int width, int height) {
   auto image = CreateBlankImage(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      image->row(y)[x] = MakeColour((x * 37 + y * 11) & 255, (x * y + 3 * y) & 255, (x ^ y) * 9 & 255);
+      image->row(y)[x] =
+          MakeColour((x * 37 + y * 11) & 255, (x * y + 3 * y) & 255, ((x ^ y) * 9) & 255);
     }
   }
   return image;
