@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "imaging/picture_formats.h"
@@ -47,7 +48,9 @@ TEST(WindowArgumentsTest, ErrorsNameTheOffendingArgument) {
 
 TEST(WindowArgumentsTest, UsageNamesEveryFormatInLinesThatFitATerminal) {
   const std::string usage = WindowUsage();
-  EXPECT_NE(usage.find("converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+  std::string running = usage;  // the lines as one, for a phrase broken over two
+  std::replace(running.begin(), running.end(), '\n', ' ');
+  EXPECT_NE(running.find("converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
             std::string::npos)
       << usage;
   std::istringstream lines(usage);

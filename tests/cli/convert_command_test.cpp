@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -818,7 +819,9 @@ TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
 
 TEST(ConvertUsageTest, NamesEveryFormatInLinesThatFitATerminal) {
   const std::string usage = ConvertUsage();
-  EXPECT_NE(usage.find("Converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+  std::string running = usage;  // the lines as one, for a phrase broken over two
+  std::replace(running.begin(), running.end(), '\n', ' ');
+  EXPECT_NE(running.find("Converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
             std::string::npos)
       << usage;
   std::istringstream lines(usage);
