@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -65,6 +66,26 @@ void FillRun(unsigned char* pixels, int count, std::uint32_t background) {
       pixels[0] = blue, pixels[1] = green, pixels[2] = red, pixels[3] = 0;
     }
   }
+}
+
+// How much of the file the demuxer is given: up to the end of the first chunk that holds a
+// picture (a frame of an animation, or the still picture), or all of a file cut short before
+// it ends. The demuxer keeps a record for every frame it is shown, and a hostile file of tiny
+// frames would make millions of them.
+std::size_t ThroughFirstFrame(std::span<const unsigned char> file) {
+  constexpr std::size_t kRiffHeader = 12, kChunkHeader = 8;
+  std::uint64_t at = kRiffHeader;
+  while (at + kChunkHeader <= file.size()) {
+    const unsigned char* chunk = file.data() + at;
+    const std::uint64_t size = chunk[4] | std::uint64_t{chunk[5]} << 8 |
+                               std::uint64_t{chunk[6]} << 16 | std::uint64_t{chunk[7]} << 24;
+    at += kChunkHeader + size + (size & 1);  // payloads are padded to an even length
+    if (std::memcmp(chunk, "ANMF", 4) == 0 || std::memcmp(chunk, "VP8 ", 4) == 0 ||
+        std::memcmp(chunk, "VP8L", 4) == 0) {
+      break;
+    }
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(at, file.size()));
 }
 
 class WebpSession final : public DecodeSession {
@@ -201,7 +222,7 @@ class WebpDecoder final : public PictureDecoder {
     const std::span<const unsigned char> bytes = file.Whole(why);
     if (bytes.empty()) return nullptr;
     // A file cut short is read as far as it goes.
-    const WebPData data{bytes.data(), bytes.size()};
+    const WebPData data{bytes.data(), ThroughFirstFrame(bytes)};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     DemuxPtr demux(WebPDemuxPartial(&data, &state));
     if (!demux || state < WEBP_DEMUX_PARSED_HEADER) {
