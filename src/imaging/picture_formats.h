@@ -20,8 +20,8 @@ struct PictureFormat {
   std::string_view media_types;
 };
 
-// In the order of the open requester's entries: the first five as they have always been, and
-// each later format after them.
+// In the order of the open requester's entries. A format added goes after the others, so that
+// no entry moves.
 inline constexpr PictureFormat kPictureFormats[] = {
     {"BMP", "Windows Bitmap (*.bmp)", "bmp", "image/bmp"},
     {"JPEG", "JPEG File Interchange Format (*.jpg; *.jpeg)", "jpg jpeg", "image/jpeg"},
