@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libjpeg-dev libpng-dev libtiff-dev
+  libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev
   qt6-base-dev qt6-qpa-plugins
 )
 # The installed-tree test validates the desktop entry with desktop-file-validate.
@@ -189,9 +189,12 @@ case "$COMMAND" in
       CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZARBEX_FUZZ=ON >/dev/null
       cmake --build build-fuzz
-      # New inputs go to a folder under build-fuzz/; the shared corpus is only read, as seeds.
-      seeds=()
-      [ -d "$CORPUS" ] && seeds=("$CORPUS"/*/)
+      # New inputs go to a folder under build-fuzz/; the shared corpus and the WebP and GIF
+      # files made for the formats it lacks are only read, as seeds.
+      seeds=(build-fuzz/made-seeds)
+      mkdir -p build-fuzz/made-seeds
+      build-fuzz/fuzz/make_fuzz_seeds build-fuzz/made-seeds
+      [ -d "$CORPUS" ] && seeds+=("$CORPUS"/*/)
       for target in build-fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
         corpus="build-fuzz/corpus-$(basename "$target")"

@@ -3,25 +3,20 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <array>
+
+#include "imaging/picture_formats.h"
 
 namespace zarbex {
 namespace {
 
-struct FileFilter {
-  const char* description;
-  const char* patterns;  // separated by spaces
-};
-
-constexpr std::array<FileFilter, 6> kOpenFilters = {{
-    {"All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png)",
-     "*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png"},
-    {"Windows Bitmap (*.bmp)", "*.bmp"},
-    {"JPEG File Interchange Format (*.jpg; *.jpeg)", "*.jpg *.jpeg"},
-    {"Tag Image File Format (*.tif, *.tiff)", "*.tif *.tiff"},
-    {"Targa (*.tga)", "*.tga"},
-    {"Portable Network Graphics (*.png)", "*.png"},
-}};
+// The patterns of a format's suffixes ("*.jpg", "*.jpeg"), joined by `separator`.
+QString Patterns(const PictureFormat& format, const char* separator) {
+  QStringList patterns;
+  for (std::string_view suffix : ListedWords(format.suffixes)) {
+    patterns << "*." + QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size()));
+  }
+  return patterns.join(separator);
+}
 
 void StartIn(QFileDialog& dialog, const QString& folder, const QString& name) {
   if (!folder.isEmpty()) dialog.setDirectory(folder);
@@ -38,9 +33,17 @@ std::string RunRequester(QFileDialog& dialog) {
 QStringList OpenFilters() {
   // Qt takes the patterns from the last parentheses; the descriptions already name them, so
   // the requester hides that trailing group.
+  QStringList all_shown, all_patterns;
+  for (const PictureFormat& format : kPictureFormats) {
+    all_shown << Patterns(format, ", ");
+    all_patterns << Patterns(format, " ");
+  }
   QStringList filters;
-  for (const FileFilter& filter : kOpenFilters) {
-    filters << QString("%1 (%2)").arg(filter.description, filter.patterns);
+  filters << QString("All Image Files (%1) (%2)").arg(all_shown.join(", "), all_patterns.join(" "));
+  for (const PictureFormat& format : kPictureFormats) {
+    const QString label = QString::fromUtf8(format.requester_label.data(),
+                                            static_cast<qsizetype>(format.requester_label.size()));
+    filters << QString("%1 (%2)").arg(label, Patterns(format, " "));
   }
   return filters;
 }

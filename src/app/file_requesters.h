@@ -10,7 +10,8 @@ class QWidget;
 
 namespace zarbex {
 
-// The six filters of the open requester, the first (every picture format) selected at first.
+// The filters of the open requester: every picture format, then each format on its own in the
+// order of its declaration. The first is selected at first.
 QStringList OpenFilters();
 
 // These set a requester up without showing it. An empty folder leaves the system's default; a

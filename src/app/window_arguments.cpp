@@ -1,7 +1,16 @@
 // Parsing of the window program's command line.
 #include "app/window_arguments.h"
 
+#include "imaging/picture_formats.h"
+#include "imaging/word_wrap.h"
+
 namespace zarbex {
+namespace {
+
+// Columns of a terminal that the usage fills.
+constexpr std::size_t kUsageWidth = 80;
+
+}  // namespace
 
 WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) {
   WindowArguments parsed;
@@ -33,10 +42,11 @@ WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments) 
 }
 
 std::string WindowUsage() {
-  return "usage: zarbex [PICTURE]\n"
-         "Opens the window that converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC\n"
-         "Micro screen, with PICTURE already open when it is given. zarbex-convert does the same\n"
-         "from the command line.\n";
+  return "usage: zarbex [PICTURE]\n" +
+         WrapWords("Opens the window that converts a picture (" + FormatNamesPhrase() +
+                       ") into a BBC Micro screen, with PICTURE already open when it is given. "
+                       "zarbex-convert does the same from the command line.",
+                   kUsageWidth);
 }
 
 }  // namespace zarbex

@@ -15,6 +15,8 @@
 #include "convert/files/slideshow_disc.h"
 #include "convert/machine/catalogue_reader.h"
 #include "convert/machine/screen_mode.h"
+#include "imaging/picture_formats.h"
+#include "imaging/word_wrap.h"
 
 namespace zarbex {
 namespace {
@@ -569,14 +571,16 @@ std::string ConvertUsage() {
   std::string text =
       "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
       "       zarbex-convert INPUT... --disc FILE.ssd [--slideshow] [options]\n"
-      "       zarbex-convert --from-screen DUMP OUT.png [options]\n"
-      "Converts a picture (BMP, JPEG, PNG, Targa or TIFF) into a BBC Micro screen dump\n"
-      "OUTPUT with its catalogue file OUTPUT.inf, or a boot disc (--disc), or both.\n"
-      "Several pictures with --disc make one slideshow disc; --from-screen reads a\n"
-      "screen dump back into a picture.\n";
+      "       zarbex-convert --from-screen DUMP OUT.png [options]\n";
+  constexpr std::size_t kHelpColumn = 22, kWidth = 80;
+  text += WrapWords("Converts a picture (" + FormatNamesPhrase() +
+                        ") into a BBC Micro screen dump OUTPUT with its catalogue file "
+                        "OUTPUT.inf, or a boot disc (--disc), or both. Several pictures with "
+                        "--disc make one slideshow disc; --from-screen reads a screen dump back "
+                        "into a picture.",
+                    kWidth);
   // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
   // columns; a line break in the help starts a new line too.
-  constexpr std::size_t kHelpColumn = 22, kWidth = 80;
   for (const OptionEntry& option : OptionTable()) {
     std::string line = std::string("  ") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;

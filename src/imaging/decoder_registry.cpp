@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "imaging/bmp_reader.h"
+#include "imaging/gif_decoder.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/png_decoder.h"
 #include "imaging/tga_decoder.h"
 #include "imaging/tiff_decoder.h"
+#include "imaging/webp_decoder.h"
 
 namespace zarbex {
 
@@ -28,6 +30,8 @@ void RegisterPictureDecoders() {
   registry.Register(PngPictureDecoder());
   registry.Register(TgaPictureDecoder());
   registry.Register(TiffPictureDecoder());
+  registry.Register(WebpPictureDecoder());
+  registry.Register(GifPictureDecoder());
 }
 
 }  // namespace zarbex

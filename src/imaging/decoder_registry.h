@@ -21,9 +21,9 @@ class DecoderRegistry {
 // The program's one registry.
 DecoderRegistry& PictureDecoderRegistry();
 
-// Registers the Windows Bitmap, JPEG, PNG, Targa and TIFF decoders, in that order. The bitmap
-// decoder comes first because the files it claims go to it alone. Called once at start-up;
-// calling it again changes nothing.
+// Registers the Windows Bitmap, JPEG, PNG, Targa, TIFF, WebP and GIF decoders, in that order.
+// The bitmap decoder comes first because the files it claims go to it alone. Called once at
+// start-up; calling it again changes nothing.
 void RegisterPictureDecoders();
 
 }  // namespace zarbex

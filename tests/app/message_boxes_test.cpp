@@ -119,30 +119,34 @@ TEST(ErrorBoxTest, ReportErrorShowsOneCriticalBoxTitledZarbex) {
   EXPECT_TRUE(TakeReportedErrors().empty());
 }
 
-TEST(OpenRequesterTest, HasTheTitleAndSixFiltersWithTheFirstSelected) {
+TEST(OpenRequesterTest, HasTheTitleAndAFilterForEveryFormatWithTheFirstSelected) {
   QFileDialog dialog;
   SetUpOpenRequester(dialog);
   EXPECT_EQ(dialog.windowTitle(), "Open Image File");
   EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
   const QStringList expected = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png) "
-      "(*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png)",
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif) "
+      "(*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png *.webp *.gif)",
       "Windows Bitmap (*.bmp) (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg) (*.jpg *.jpeg)",
       "Tag Image File Format (*.tif, *.tiff) (*.tif *.tiff)",
       "Targa (*.tga) (*.tga)",
       "Portable Network Graphics (*.png) (*.png)",
+      "WebP (*.webp) (*.webp)",
+      "Graphics Interchange Format (*.gif) (*.gif)",
   };
   EXPECT_EQ(dialog.nameFilters(), expected);
   // The requester shows the descriptions alone, the first selected.
   const QStringList shown = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tga, *.tif, *.tiff, *.png)",
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif)",
       "Windows Bitmap (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg)",
       "Tag Image File Format (*.tif, *.tiff)",
       "Targa (*.tga)",
       "Portable Network Graphics (*.png)",
+      "WebP (*.webp)",
+      "Graphics Interchange Format (*.gif)",
   };
   EXPECT_EQ(dialog.selectedNameFilter(), shown.first());
   const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");

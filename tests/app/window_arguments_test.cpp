@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
+#include "imaging/picture_formats.h"
+
 namespace zarbex {
 namespace {
 
@@ -39,6 +44,17 @@ TEST(WindowArgumentsTest, TakesAtMostOnePicture) {
 TEST(WindowArgumentsTest, ErrorsNameTheOffendingArgument) {
   EXPECT_NE(ParseWindowArguments({"--fit"}).error.find("'--fit'"), std::string::npos);
   EXPECT_NE(ParseWindowArguments({"a.png", "b.png"}).error.find("'b.png'"), std::string::npos);
+}
+
+TEST(WindowArgumentsTest, UsageNamesEveryFormatInLinesThatFitATerminal) {
+  const std::string usage = WindowUsage();
+  std::string running = usage;  // the lines as one, for a phrase broken over two
+  std::replace(running.begin(), running.end(), '\n', ' ');
+  EXPECT_NE(running.find("converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+            std::string::npos)
+      << usage;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
+#include "imaging/picture_formats.h"
 #include "imaging/png_writer.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
@@ -923,6 +925,17 @@ TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {
   EXPECT_NE(out_.str().find("--disc FILE.ssd"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "zarbex-convert " ZARBEX_VERSION "\n");
+}
+
+TEST(ConvertUsageTest, NamesEveryFormatInLinesThatFitATerminal) {
+  const std::string usage = ConvertUsage();
+  std::string running = usage;  // the lines as one, for a phrase broken over two
+  std::replace(running.begin(), running.end(), '\n', ' ');
+  EXPECT_NE(running.find("Converts a picture (" + FormatNamesPhrase() + ") into a BBC"),
+            std::string::npos)
+      << usage;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

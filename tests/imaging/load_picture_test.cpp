@@ -17,8 +17,10 @@
 #include "imaging/png_writer.h"
 #include "support/corpus.h"
 #include "support/crafted_files.h"
+#include "support/gif_files.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
+#include "support/webp_files.h"
 
 namespace zarbex {
 namespace {
@@ -54,6 +56,33 @@ Bytes TargaStartingBM() {
   return file;
 }
 
+// A few WebP and GIF files of different kinds, for the formats the corpus does not hold.
+std::vector<Bytes> MadeFiles() {
+  auto picture = CreateBlankImage(29, 17);
+  std::vector<std::uint8_t> indices, alpha;
+  for (int y = 0; y < 17; ++y) {
+    for (int x = 0; x < 29; ++x) {
+      picture->row(y)[x] = MakeColour(x * 8, y * 15, (x + y) * 5);
+      indices.push_back(static_cast<std::uint8_t>(x * 3 + y));
+      alpha.push_back(static_cast<std::uint8_t>(x * 9));
+    }
+  }
+  std::vector<Colour> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back(MakeColour(i, 255 - i, i / 2));
+  using testing_support::GifFrame;
+  const GifFrame frame{.width = 29, .height = 17, .indices = indices};
+  GifFrame interlaced = frame;
+  interlaced.interlaced = true;
+  return {
+      testing_support::EncodeWebp(*picture),
+      testing_support::EncodeWebp(*picture, {.lossless = false, .alpha = alpha}),
+      testing_support::AnimatedWebp(40, 30, {{testing_support::EncodeWebp(*picture), 4, 6}},
+                                    MakeColour(9, 9, 9)),
+      testing_support::EncodeGif({29, 17, palette}, {frame}),
+      testing_support::EncodeGif({40, 30, palette, 3}, {interlaced, frame}),
+  };
+}
+
 // What a session writes into a decode buffer of its own, or none when it delivers nothing.
 std::optional<std::vector<std::uint32_t>> DecodeAll(DecodeSession& session) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(session.width()) * session.height());
@@ -63,20 +92,21 @@ std::optional<std::vector<std::uint32_t>> DecodeAll(DecodeSession& session) {
   return pixels;
 }
 
-TEST(DecoderRegistryTest, RegistersTheFiveDecodersOnceInOrder) {
+TEST(DecoderRegistryTest, RegistersTheSevenDecodersOnceInOrder) {
   RegisterPictureDecoders();
   RegisterPictureDecoders();
   std::vector<std::string> names;
   for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
     names.push_back(decoder->Name());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"BMP", "JPEG", "PNG", "Targa", "TIFF"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"BMP", "JPEG", "PNG", "Targa", "TIFF", "WebP", "GIF"}));
 }
 
 // Walks whatever the registry holds, so a new decoder is covered without a new test: it must
-// turn away files too short to be anything, accept some corpus file, load it at the size it
-// declared, survive every file cut short, and keep each load in its own session, so two open at
-// once decode independently.
+// turn away files too short to be anything, accept some corpus file (or file made here for a
+// format the corpus lacks), load it at the size it declared, survive every file cut short, and
+// keep each load in its own session, so two open at once decode independently.
 TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
   ZARBEX_SKIP_WITHOUT_CORPUS();
   RegisterPictureDecoders();
@@ -84,6 +114,8 @@ TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
   for (const auto& entry : testing_support::ReadCorpus()) {
     if (!entry.sha256.empty()) files.push_back(ReadFile(CorpusDir() + "/" + entry.path));
   }
+  // Formats the corpus lacks come from files made here.
+  for (Bytes& file : MadeFiles()) files.push_back(std::move(file));
   for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
     SCOPED_TRACE(decoder->Name());
     EXPECT_EQ(decoder->Probe({}, {}), nullptr);
@@ -111,7 +143,7 @@ TEST(DecoderRegistryTest, EveryDecoderHandlesItsCorpusFilesAndCutCopies) {
         }
       }
     }
-    ASSERT_GE(accepted.size(), 2u) << "too few corpus files are accepted by this decoder";
+    ASSERT_GE(accepted.size(), 2u) << "too few files are accepted by this decoder";
 
     // Two sessions of one decoder, opened in turn and decoded in the other order, give what
     // each gives alone.
