@@ -34,6 +34,7 @@
 #include "app/picture_dialog.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
+#include "app/settings_history.h"
 #include "app/window_placement.h"
 #include "app/zoom_view.h"
 #include "convert/dither_kernels.h"
@@ -45,6 +46,8 @@ constexpr QSize kViewSize(ConversionState::kViewWidth, ConversionState::kViewHei
 
 // The status text never pushes the menus aside.
 constexpr int kStatusWidth = 420;
+// The widest a name in the recent pictures may be, in pixels.
+constexpr int kRecentNameWidth = 320;
 
 // The image displays: 320 x 256 inside a two-pixel sunken edge.
 PictureDisplay* MakeImageDisplay(const char* name, int x, int y, QWidget* parent) {
@@ -141,8 +144,13 @@ MainWindow::MainWindow(QWidget* parent)
   CentreOnScreen();
   state_ = std::make_unique<ConversionState>(*this);
   RestoreSettings();
+  history_ = std::make_unique<SettingsHistory>(CurrentSettings());
+  UpdateUndoActions();
   ConnectControls();
   UpdatePictureActions();
+  // The first control, not the last: the keys then choose a mode rather than move the
+  // strength unseen.
+  mode_list_->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() = default;
@@ -164,6 +172,17 @@ void MainWindow::CreateActions() {
   // Spelt out rather than the platform's standard keys: some platforms have no Quit key.
   exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+  // Undo and redo take back changes of the settings, never an opened picture.
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  undo_action_ = edit->addAction("&Undo", this, &MainWindow::Undo);
+  undo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_action_ = edit->addAction("&Redo", this, &MainWindow::Redo);
+  redo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  // From the picture options and the zoom view too, where the changes are made and seen.
+  for (QAction* action : {undo_action_, redo_action_}) {
+    action->setShortcutContext(Qt::ApplicationShortcut);
+  }
+
   QMenu* view = menuBar()->addMenu("&View");
   zoom_action_ = view->addAction("&Zoom View", this, &MainWindow::ShowZoomView);
   // How the remap chooses and spreads, beside the method list.
@@ -174,6 +193,7 @@ void MainWindow::CreateActions() {
   connect(serpentine_action_, &QAction::toggled, this, [this](bool on) {
     state_->SetScanOrder(on ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight);
     remembered_.set_serpentine(on);
+    NoteSettings();
   });
   QMenu* matching = options_menu_->addMenu("Colour &Matching");
   auto* matches = new QActionGroup(this);
@@ -187,12 +207,14 @@ void MainWindow::CreateActions() {
     connect(action, &QAction::triggered, this, [this, match] {
       state_->SetColourMatch(match);
       remembered_.set_perceptual(match == ColourMatch::kPerceptual);
+      NoteSettings();
     });
     match_actions_.push_back(action);
   }
   // Beside the Auto Palette button's two methods, whose question stays as it is.
   best_palette_action_ = options_menu_->addAction("&Best Palette", this, [this] {
     if (state_->HasPicture()) state_->RunBestPalette();
+    NoteSettings();
   });
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
@@ -289,21 +311,29 @@ void MainWindow::ConnectControls() {
     const int mode = mode_list_->itemData(position).toInt();
     state_->SelectMode(mode);
     remembered_.set_mode(mode);
+    NoteSettings();
   });
   connect(method_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
     const int method = method_list_->itemData(position).toInt();
     state_->SelectMethod(method);
     remembered_.set_method(method);
+    NoteSettings();
   });
   connect(smooth_, &QCheckBox::toggled, this, [this](bool ticked) {
     state_->SetSmoothScaling(ticked);
     remembered_.set_smooth_scaling(ticked);
+    NoteSettings();
   });
   connect(auto_palette_, &QPushButton::clicked, this, &MainWindow::AutoPalette);
-  connect(reset_palette_, &QPushButton::clicked, this,
-          [this] { state_->ResetCurrentPalette(); });
+  connect(reset_palette_, &QPushButton::clicked, this, [this] {
+    state_->ResetCurrentPalette();
+    NoteSettings();
+  });
   connect(strength_, &QSlider::valueChanged, this, &MainWindow::StrengthMoved);
-  connect(strength_, &QSlider::sliderReleased, this, &MainWindow::FlushStrengthRemap);
+  connect(strength_, &QSlider::sliderReleased, this, [this] {
+    FlushStrengthRemap();
+    NoteSettings();  // a drag is one step
+  });
   connect(drag_settle_, &QTimer::timeout, this, &MainWindow::FlushStrengthRemap);
   for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
     connect(swatches_[slot], &ColourSwatch::clicked, this, [this, slot] { PickSlotColour(slot); });
@@ -416,9 +446,10 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 bool MainWindow::OpenPath(const std::string& path) {
   if (!state_->OpenPicture(path)) {
+    const QString text = PathText(path);
+    ShowStatus(QString("Not opened: %1").arg(QFileInfo(text).fileName()));
     // A recent picture that has gone is dropped from the list; one that only failed to load
     // stays, since the file may be mended.
-    const QString text = PathText(path);
     if (!QFileInfo::exists(text)) {
       remembered_.RemoveRecentFile(QFileInfo(text).absoluteFilePath());
       FillRecentMenu();
@@ -438,11 +469,18 @@ void MainWindow::OpenScreen() {
   if (!choice) return;
   const RasterImage* before = state_->picture();
   state_->OpenScreenDump(choice->path, choice->mode);
+  const QFileInfo dump(PathText(choice->path));
   // A dump that could not be read leaves the earlier picture in place.
-  if (state_->picture() != before) ShowOpened(QFileInfo(PathText(choice->path)));
+  if (state_->picture() != before) {
+    ShowOpened(dump);
+  } else {
+    ShowStatus(QString("Not opened: %1").arg(dump.fileName()));
+  }
 }
 
 void MainWindow::ShowOpened(const QFileInfo& picture) {
+  // Opening is no step of its own, but may drop a crop the new picture cannot hold.
+  history_->Replace(CurrentSettings());
   setWindowTitle(picture.fileName() + " - " + kTitle);
   source_frame_->setToolTip(picture.absoluteFilePath());
   ShowStatus({});
@@ -465,6 +503,7 @@ void MainWindow::Save() {
   std::string chosen;
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveScreen([&] { return chosen = dialogs_.ask_save_path(SaveFolder(), name); })) {
+    ShowSaveFailed(chosen);
     return;
   }
   const QFileInfo screen(PathText(chosen));
@@ -477,11 +516,19 @@ void MainWindow::SaveDiscImage() {
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveDiscImage(
           [&] { return chosen = dialogs_.ask_disc_path(SaveFolder(), name); })) {
+    ShowSaveFailed(chosen);
     return;
   }
   const QFileInfo disc(PathText(chosen));
   remembered_.set_save_folder(disc.absolutePath());
   ShowStatus(QString("Saved %1: %2 bytes").arg(disc.fileName()).arg(disc.size()));
+}
+
+void MainWindow::ShowSaveFailed(const std::string& chosen) {
+  // A cancelled requester chose nothing, and the line keeps what it said; a failure must not
+  // leave an earlier save's news standing as if it were this one's.
+  if (chosen.empty()) return;
+  ShowStatus(QString("Not saved: %1").arg(QFileInfo(PathText(chosen)).fileName()));
 }
 
 void MainWindow::ShowStatus(const QString& text) {
@@ -505,7 +552,9 @@ void MainWindow::FillRecentMenu() {
   const QStringList recent = remembered_.recent_files();
   for (int i = 0; i < recent.size(); ++i) {
     const QString path = recent[i];
-    QString name = QFileInfo(path).fileName();
+    // A long name loses its middle, so the menu keeps its width; the tip holds the whole path.
+    QString name = recent_menu_->fontMetrics().elidedText(QFileInfo(path).fileName(),
+                                                          Qt::ElideMiddle, kRecentNameWidth);
     name.replace('&', "&&");
     QAction* item = new QAction(QString("&%1 %2").arg(i + 1).arg(name), recent_menu_);
     item->setToolTip(path);
@@ -536,7 +585,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
-  OpenPath(PathBytes(urls.first().toLocalFile()));
+  // Opened once the drop has ended: an error box opened inside it would hold the program the
+  // file was dragged from until the box closed.
+  const std::string path = PathBytes(urls.first().toLocalFile());
+  QTimer::singleShot(0, this, [this, path] { OpenPath(path); });
 }
 
 void MainWindow::AutoPalette() {
@@ -544,6 +596,7 @@ void MainWindow::AutoPalette() {
   // A dismissed question leaves the palette as it was.
   if (const std::optional<AutoPaletteChoice> choice = dialogs_.ask_auto_method()) {
     state_->RunAutoPalette(*choice);
+    NoteSettings();
   }
 }
 
@@ -558,12 +611,13 @@ void MainWindow::PickSlotColour(int slot) {
   // A selector dismissed without a choice leaves the slot as it was.
   if (const std::optional<Colour> colour = dialogs_.pick_colour(swatch->colour(), corner)) {
     state_->SetPaletteSlot(slot, *colour);
+    NoteSettings();
   }
 }
 
 void MainWindow::ShowZoomView() {
   if (!zoom_view_) {
-    zoom_view_ = new ZoomView(this);
+    zoom_view_ = new ZoomView(this, screen() ? screen()->availableGeometry() : QRect());
     zoom_view_->setObjectName("zoomView");
     if (const QScreen* on = screen()) {
       const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -591,6 +645,7 @@ void MainWindow::UpdateZoomView() {
 void MainWindow::StrengthMoved(int value) {
   strength_value_->setText(QString::number(value) + "%");
   remembered_.set_strength(value);
+  if (!strength_->isSliderDown()) NoteSettings();
   if (state_->method() == kDitherNone) return;
   if (strength_->isSliderDown()) {
     // A drag remaps only where the pointer rests or is released; no event is held back.
@@ -619,6 +674,7 @@ void MainWindow::FlushStrengthRemap() {
 void MainWindow::ShowPictureOptions() {
   if (!picture_dialog_) {
     picture_dialog_ = new PictureDialog(*state_, this, source_image_);
+    connect(picture_dialog_, &PictureDialog::Changed, this, &MainWindow::NoteSettings);
     // Beside the window, not over it: the options are for watching the preview change.
     if (const QScreen* on = screen()) {
       const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);

@@ -35,6 +35,7 @@ namespace zarbex {
 
 class ColourSwatch;
 class PictureDialog;
+class SettingsHistory;
 class PictureDisplay;
 class ZoomView;
 
@@ -84,6 +85,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* save_disc_action() const { return save_disc_action_; }
   QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
+  QAction* undo_action() const { return undo_action_; }
+  QAction* redo_action() const { return redo_action_; }
   QAction* about_action() const { return about_action_; }
   QAction* picture_options_action() const { return picture_options_action_; }
   // None until the picture options are first shown.
@@ -147,6 +150,16 @@ class MainWindow : public QMainWindow, public ConversionView {
   void UpdatePictureActions();
   void FillRecentMenu();
   void ShowStatus(const QString& text);
+  // Undo and redo (main_window_history.cpp). The settings as they stand, the strength the
+  // control's; a step for them when the user has changed them; and an earlier step brought
+  // back into the controls and the state.
+  ConversionSettings CurrentSettings() const;
+  void NoteSettings();
+  void Undo();
+  void Redo();
+  void ApplyHistoryStep(const ConversionSettings& settings);
+  void UpdateUndoActions();
+  void ShowSaveFailed(const std::string& chosen);
   QString SaveFolder() const;
 
   WindowDialogs dialogs_;
@@ -156,6 +169,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* save_disc_action_ = nullptr;
   QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
+  std::unique_ptr<SettingsHistory> history_;  // none until the settings are restored
   QAction* about_action_ = nullptr;
   QAction* picture_options_action_ = nullptr;
   PictureDialog* picture_dialog_ = nullptr;

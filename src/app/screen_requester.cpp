@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QStringList>
+#include <QStyle>
 #include <algorithm>
 #include <filesystem>
 
@@ -12,6 +13,19 @@
 #include "convert/screen_mode.h"
 
 namespace zarbex {
+namespace {
+
+int QuestionWidthForTitle(const QWidget& dialog) {
+  QFont title_font = dialog.font();
+  title_font.setBold(true);
+  const int title = QFontMetrics(title_font).horizontalAdvance(dialog.windowTitle());
+  const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  // The text a quarter wider than measured, for a larger title font; the icon and three
+  // buttons each a square of the bar's height, and as much again of margins.
+  return title * 5 / 4 + 8 * bar;
+}
+
+}  // namespace
 
 int OfferedScreenMode(std::uintmax_t dump_length, int current_mode) {
   const std::vector<int> modes = ModesOfLength(dump_length);
@@ -41,7 +55,11 @@ void SetUpScreenModeQuestion(QInputDialog& dialog, int offered_mode) {
     dialog.setTextValue(offered->label);
   }
   dialog.setWindowModality(Qt::ApplicationModal);
+  // Its own controls need little room, but the title bar holds the title, often in a bold
+  // font, beside the window's icon and buttons: the question is made wide enough for both.
+  dialog.setMinimumWidth(QuestionWidthForTitle(dialog));
 }
+
 
 std::optional<int> ChosenScreenMode(const QInputDialog& dialog) {
   for (const ScreenMode& mode : ModeTable) {

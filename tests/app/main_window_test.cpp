@@ -22,6 +22,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "app/nothing_remembered.h"
 #include "app/message_boxes.h"
 #include "app/painted_pixels.h"
+#include "app/picture_dialog.h"
 #include "app/picture_display.h"
 #include "app/qt_print.h"
 #include "app/qt_image.h"
@@ -253,10 +255,10 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
                                     : item->text() + " " + item->shortcut().toString());
     }
   }
-  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
-                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
+                                "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
                                 "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
@@ -459,6 +461,151 @@ TEST_F(MainWindowTest, TabReadsTheControlsFromTopLeftToBottomRightAndWraps) {
   const std::vector<std::string> back = walk(Qt::ShiftModifier);
   EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 3),
             (std::vector<std::string>{"modeList", "strength", "resetPalette"}));
+}
+
+// The keys first reach the mode list, where they are seen to act, rather than the strength.
+TEST_F(MainWindowTest, TheFocusStartsOnTheModeList) {
+  Activate();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->objectName(), "modeList");
+  QTest::keyClick(focus, Qt::Key_Right);
+  EXPECT_EQ(Find<QSlider>("strength")->value(), 50);
+  EXPECT_EQ(window_.refreshes, 0);
+}
+
+// The dashed ring of a focused swatch must be seen on every colour the machine has: black or
+// white, whichever gives the larger contrast ratio, never less than 4.5 to 1.
+TEST_F(MainWindowTest, TheFocusRingStandsOutOnEveryColour) {
+  Activate();
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  ColourSwatch* swatch = window_.swatch(0);
+  for (const Colour colour : FixedColours) {
+    SCOPED_TRACE(testing::Message() << std::hex << colour);
+    swatch->SetColour(colour);
+    swatch->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(swatch->hasFocus());
+    const QColor fill(RedOf(colour), GreenOf(colour), BlueOf(colour));
+    const QImage inside = Painted(swatch, 1).copy(swatch->contentsRect());
+    int ring_pixels = 0;
+    for (int y = 0; y < inside.height(); ++y) {
+      for (int x = 0; x < inside.width(); ++x) {
+        const QColor seen(inside.pixel(x, y));
+        if (seen == fill) continue;
+        ++ring_pixels;
+        const double a = luminance(seen) + 0.05;
+        const double b = luminance(fill) + 0.05;
+        ASSERT_GE(std::max(a, b) / std::min(a, b), 4.5) << x << "," << y;
+      }
+    }
+    EXPECT_GT(ring_pixels, 20);
+  }
+}
+
+// A long name in the recent pictures loses its middle; the menu keeps its width, and the tip
+// names the whole path.
+TEST_F(MainWindowTest, ALongRecentNameIsShortenedInItsMiddle) {
+  picture_ = Gradient(30, 20);
+  const std::string name = std::string(60, 'a') + " the middle of a long name " +
+                           std::string(60, 'z') + ".png";
+  open_answer_ = WritePicture(name, *picture_);
+  window_.open_action()->trigger();
+  QMenu* recent = window_.recent_menu();
+  QAction* item = recent->actions().first();
+  EXPECT_TRUE(item->text().startsWith("&1 aaa")) << item->text().toStdString();
+  EXPECT_TRUE(item->text().endsWith("zzz.png")) << item->text().toStdString();
+  EXPECT_TRUE(item->text().contains(QChar(0x2026)));
+  EXPECT_EQ(item->toolTip(), QFileInfo(QString::fromStdString(open_answer_)).absoluteFilePath());
+  EXPECT_LE(recent->sizeHint().width(), 420);
+}
+
+// Every kind of setting the user changes is a step that Ctrl+Z takes back and Ctrl+Shift+Z
+// brings again, in the controls, the state and the preview alike; opening a picture is none.
+TEST_F(MainWindowTest, UndoAndRedoWalkBackAndForthThroughTheChanges) {
+  Activate();
+  OpenGradient();
+  EXPECT_FALSE(window_.undo_action()->isEnabled());
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  const auto now = [this] {
+    ConversionSettings settings = window_.state().settings();
+    settings.strength = Find<QSlider>("strength")->value();
+    return settings;
+  };
+  std::vector<ConversionSettings> steps = {now()};
+  std::vector<QImage> previews = {Shown(Find<PictureDisplay>("previewImage"))};
+  pick_answer_ = FixedColours[6];
+  const std::function<void()> changes[] = {
+      [this] { Find<QComboBox>("modeList")->setCurrentIndex(1); },
+      [this] { Find<QComboBox>("methodList")->setCurrentIndex(2); },
+      [this] { QTest::keyClick(Find<QSlider>("strength"), Qt::Key_PageUp); },
+      [this] { Find<QCheckBox>("smoothScaling")->setChecked(false); },
+      [this] { QTest::mouseClick(window_.swatch(1), Qt::LeftButton); },
+      [this] { window_.serpentine_action()->trigger(); },
+      [this] { window_.match_action(ColourMatch::kPerceptual)->trigger(); },
+      [this] {
+        window_.picture_options_action()->trigger();
+        window_.picture_dialog()->brightness()->setValue(40);
+      },
+      [this] {
+        window_.picture_dialog()->fit_list()->setCurrentIndex(
+            window_.picture_dialog()->fit_list()->findData(static_cast<int>(Fit::kFit)));
+      },
+  };
+  for (const auto& change : changes) {
+    change();
+    steps.push_back(now());
+    previews.push_back(Shown(Find<PictureDisplay>("previewImage")));
+    ASSERT_NE(steps.back(), steps[steps.size() - 2]);
+  }
+  EXPECT_TRUE(window_.undo_action()->isEnabled());
+  const auto expect_at = [&](std::size_t k) {
+    SCOPED_TRACE(testing::Message() << "step " << k);
+    const ConversionSettings& settings = steps[k];
+    EXPECT_EQ(now(), settings);
+    EXPECT_EQ(Find<QComboBox>("modeList")->currentData().toInt(), settings.mode);
+    EXPECT_EQ(Find<QComboBox>("methodList")->currentData().toInt(), settings.method);
+    EXPECT_EQ(Find<QLabel>("strengthValue")->text(), QString("%1%").arg(settings.strength));
+    EXPECT_EQ(Find<QCheckBox>("smoothScaling")->isChecked(), settings.smooth_scaling);
+    EXPECT_EQ(window_.serpentine_action()->isChecked(), settings.scan == ScanOrder::kSerpentine);
+    EXPECT_TRUE(window_.match_action(settings.match)->isChecked());
+    EXPECT_EQ(window_.swatch(1)->colour(), settings.palette.Get(settings.mode, 1));
+    if (PictureDialog* dialog = window_.picture_dialog()) {
+      EXPECT_EQ(dialog->brightness()->value(), settings.adjustments.brightness);
+    }
+    EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), previews[k]);
+  };
+  // From the picture options, where the last changes were made, as from the main window.
+  ASSERT_TRUE(window_.picture_dialog()->isVisible());
+  QApplication::setActiveWindow(window_.picture_dialog());
+  for (std::size_t k = steps.size() - 1; k-- > 0;) {
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Z, Qt::ControlModifier);
+    expect_at(k);
+    if (k == steps.size() - 3) Activate();
+  }
+  EXPECT_FALSE(window_.undo_action()->isEnabled());
+  QTest::keyClick(&window_, Qt::Key_Z, Qt::ControlModifier);  // nothing more to undo
+  expect_at(0);
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    QTest::keyClick(&window_, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expect_at(k);
+  }
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  // A change after an undo is the newest step: what was undone cannot come back.
+  window_.undo_action()->trigger();
+  window_.undo_action()->trigger();
+  Find<QComboBox>("modeList")->setCurrentIndex(0);
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  window_.undo_action()->trigger();
+  expect_at(steps.size() - 3);
+  // Opening another picture is no step, and keeps the settings.
+  OpenGradient();
+  window_.undo_action()->trigger();
+  expect_at(steps.size() - 4);
 }
 
 TEST_F(MainWindowTest, ReturnOrSpaceOnASwatchPicksBelowIt) {
@@ -1020,6 +1167,7 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   EXPECT_FALSE(DropOn(window_, {QUrl("https://example.org/picture.png")}));
   EXPECT_FALSE(window_.state().HasPicture());
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(path))}));
+  QCoreApplication::processEvents();
   ASSERT_TRUE(window_.state().HasPicture());
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(), "Source Image: dropped.png (90 x 60 pixels)");
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
@@ -1028,8 +1176,20 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   const std::string text = (dir_ / "notes.png").string();
   std::ofstream(text) << "not a picture";
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
+  QCoreApplication::processEvents();
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
+}
+
+// The program the file was dragged from waits for the drop to end: an error box opened inside
+// the drop would hold it until the box was closed.
+TEST_F(MainWindowTest, ADroppedFileIsOpenedOnceTheDropHasEnded) {
+  const std::string text = (dir_ / "notes.png").string();
+  std::ofstream(text) << "not a picture";
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
 }
 
 TEST_F(MainWindowTest, PictureActionsAreGreyUntilThereIsAPicture) {
@@ -1060,11 +1220,23 @@ TEST_F(MainWindowTest, ASaveSaysWhatItWrote) {
   disc_answer_ = (dir_ / "gradient.ssd").string();
   window_.save_disc_action()->trigger();
   EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
-  // A save that fails says nothing of success.
+  // A cancelled save leaves the line as it was; one that fails says so, and no failure leaves
+  // an earlier success standing.
+  save_answer_.clear();
+  window_.save_action()->trigger();
+  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
   save_answer_ = (dir_ / "missing" / "gradient").string();
   window_.save_action()->trigger();
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
-  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
+  EXPECT_EQ(status->text(), "Not saved: gradient");
+  disc_answer_ = (dir_ / "missing" / "gradient.ssd").string();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(status->text(), "Not saved: gradient.ssd");
+  open_answer_ = (dir_ / "missing.png").string();
+  window_.open_action()->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(status->text(), "Not opened: missing.png");
   OpenGradient();  // a new picture: the old news goes
   EXPECT_EQ(status->text(), "");
 }
