@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "app/settings_history.h"
+#include "app/window_layout.h"
 #include "app/window_placement.h"
 #include "app/zoom_view.h"
 #include "convert/dither_kernels.h"
@@ -42,10 +44,6 @@
 namespace zarbex {
 namespace {
 
-constexpr QSize kViewSize(ConversionState::kViewWidth, ConversionState::kViewHeight);
-
-// The status text never pushes the menus aside.
-constexpr int kStatusWidth = 420;
 // The widest a name in the recent pictures may be, in pixels.
 constexpr int kRecentNameWidth = 320;
 
@@ -119,7 +117,7 @@ std::string PathBytes(const QString& path) { return QFile::encodeName(path).toSt
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(kTitle);
   setAcceptDrops(true);
   dialogs_.ask_open_path = [this](const QString& folder) { return AskOpenPath(this, folder); };
@@ -140,7 +138,12 @@ MainWindow::MainWindow(QWidget* parent)
   CreateActions();
   CreateControls();
   FitFont();
-  setFixedSize(kClientWidth, kClientHeight);
+  RecordLayoutHomes();
+  // The default size at the start; the window may be made larger (or, on a small screen, is
+  // made smaller), and the controls follow its client area.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
+  centralWidget()->installEventFilter(this);
   CentreOnScreen();
   state_ = std::make_unique<ConversionState>(*this);
   RestoreSettings();
@@ -416,19 +419,43 @@ void MainWindow::FitOnScreen(QRect available, QMargins frame) {
 void MainWindow::Place(QRect available, QMargins frame) {
   const QSize wanted(kClientWidth, kClientHeight);
   const QRect placed = PlaceOnScreen(wanted, frame, available);
-  if (placed.size() != wanted && !scroll_) {
-    // Cut smaller than its fixed layout, the window scrolls its controls so every one of them
-    // can still be reached.
+  const QSize smallest = SmallestClient(HomeClient()) + QSize(0, kClientHeight - HomeClient().height());
+  if ((placed.width() < smallest.width() || placed.height() < smallest.height()) && !scroll_) {
+    // Cut smaller than even the narrowest layout, the window scrolls its controls so every
+    // one of them can still be reached.
     QWidget* client = takeCentralWidget();
-    client->setFixedSize(kClientWidth, kClientHeight - menuBar()->sizeHint().height());
+    client->setFixedSize(SmallestClient(HomeClient()));
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("clientScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(client);
     setCentralWidget(scroll_);
   }
-  setFixedSize(placed.size());
+  // At its default size the window grows by whole images, so a window manager that honours
+  // size steps offers only the sizes the images fill; cut to a small screen, it may grow back
+  // to any size up to the default and beyond.
+  setMinimumSize(placed.size());
+  const QSize step = placed.size() == wanted
+                         ? QSize(2 * ClientLayout::kImageWidth, ClientLayout::kImageHeight)
+                         : QSize(0, 0);
+  setBaseSize(wanted);
+  setSizeIncrement(step);
+  PassSizeSteps();
   setGeometry(placed);
+}
+
+void MainWindow::PassSizeSteps() {
+  // The widget hands these hints to the window system only as they change, and drops them
+  // while it has no window there.
+  if (QWindow* window = windowHandle()) {
+    window->setBaseSize(baseSize());
+    window->setSizeIncrement(sizeIncrement());
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  PassSizeSteps();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -532,7 +559,7 @@ void MainWindow::ShowSaveFailed(const std::string& chosen) {
 }
 
 void MainWindow::ShowStatus(const QString& text) {
-  status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, kStatusWidth - 6));
+  status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width() - 6));
   status_->setToolTip(text);
 }
 
@@ -675,12 +702,7 @@ void MainWindow::ShowPictureOptions() {
   if (!picture_dialog_) {
     picture_dialog_ = new PictureDialog(*state_, this, source_image_);
     connect(picture_dialog_, &PictureDialog::Changed, this, &MainWindow::NoteSettings);
-    // Beside the window, not over it: the options are for watching the preview change.
-    if (const QScreen* on = screen()) {
-      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-      const QSize frame = picture_dialog_->sizeHint() + QSize(0, title);
-      picture_dialog_->move(PlaceBeside(frameGeometry(), frame, on->availableGeometry()));
-    }
+    PlacePictureDialog();
   }
   picture_dialog_->Sync();
   picture_dialog_->show();
@@ -690,7 +712,7 @@ void MainWindow::ShowPictureOptions() {
 
 void MainWindow::ShowSourceImage(const RasterImage* image) {
   if (image) {
-    source_image_->SetImage(ToQImage(*image), kViewSize);
+    source_image_->SetImage(ToQImage(*image), image_shown_);
   } else {
     source_image_->Clear();
   }
@@ -698,7 +720,7 @@ void MainWindow::ShowSourceImage(const RasterImage* image) {
 
 void MainWindow::ShowPreviewImage(const RasterImage* image) {
   if (image) {
-    preview_image_->SetImage(ToQImage(*image), kViewSize);
+    preview_image_->SetImage(ToQImage(*image), image_shown_);
   } else {
     preview_image_->Clear();
   }
@@ -706,8 +728,14 @@ void MainWindow::ShowPreviewImage(const RasterImage* image) {
 }
 
 void MainWindow::SetSourceCaption(const std::string& text) {
-  source_frame_->setTitle(FittedCaption(QString::fromLocal8Bit(text), source_frame_->fontMetrics(),
-                                        CaptionRoom(*source_frame_)));
+  source_caption_ = QString::fromLocal8Bit(text);
+  FitSourceCaption();
+}
+
+void MainWindow::FitSourceCaption() {
+  if (source_caption_.isEmpty()) return;
+  source_frame_->setTitle(
+      FittedCaption(source_caption_, source_frame_->fontMetrics(), CaptionRoom(*source_frame_)));
 }
 
 void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {

@@ -71,6 +71,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   // layout is fitted with.
   static constexpr int kButtonMargin = 4;
   static constexpr int kSmallestFontPixels = 8;
+  // The room the status text keeps beside the menus, less where the window is narrower.
+  static constexpr int kStatusWidth = 420;
 
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -124,6 +126,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateActions();
@@ -132,8 +136,17 @@ class MainWindow : public QMainWindow, public ConversionView {
   void RestoreSettings();
   void CentreOnScreen();
   void Place(QRect available, QMargins frame);
+  void PassSizeSteps();
   bool CaptionsFit() const;
   void FitFont();
+  // The layout for the client area's size (main_window_layout.cpp): each control's place in
+  // the default layout is noted once, and every later place is made from it.
+  void RecordLayoutHomes();
+  QSize HomeClient() const;  // the default client area
+  void ApplyLayout();
+  void FitSourceCaption();
+  // Puts the picture options beside the window, where neither hides the pictures.
+  void PlacePictureDialog();
 
   void Open();
   void OpenScreen();
@@ -202,6 +215,16 @@ class MainWindow : public QMainWindow, public ConversionView {
   bool strength_remap_pending_ = false;
   ZoomView* zoom_view_ = nullptr;
   QScrollArea* scroll_ = nullptr;  // only where the screen is too small for the window
+  struct LaidOut {
+    QWidget* control;
+    QRect home;  // its place in the default layout
+    int anchor;  // a LayoutAnchor
+  };
+  std::vector<LaidOut> laid_out_;
+  QSize image_shown_{kViewWidth, kViewHeight};           // the size the two images are shown at
+  QString source_caption_;                               // the source frame's caption, uncut
+  // Where the picture options' frame was placed, until the window manager has framed it.
+  std::optional<QPoint> dialog_frame_wanted_;
   bool placed_with_frame_ = false;
   // Created last: it holds this window as its view.
   std::unique_ptr<ConversionState> state_;

@@ -229,12 +229,17 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(window_.menuBar()->findChild<QLabel*>("status")->text(), "");
 }
 
-TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
+// It starts at the default size, which is also the smallest, and may be made larger.
+TEST_F(MainWindowTest, StartsAtTheDefaultSizeAndMayBeEnlarged) {
   EXPECT_EQ(window_.size(), QSize(710, 400));
   EXPECT_EQ(window_.minimumSize(), QSize(710, 400));
-  EXPECT_EQ(window_.maximumSize(), QSize(710, 400));
+  EXPECT_GT(window_.maximumWidth(), 4000);
+  EXPECT_GT(window_.maximumHeight(), 4000);
+  // A window manager that honours them offers the sizes whole multiples of the images fill.
+  EXPECT_EQ(window_.baseSize(), QSize(710, 400));
+  EXPECT_EQ(window_.sizeIncrement(), QSize(640, 256));
   const Qt::WindowFlags flags = window_.windowFlags();
-  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -242,6 +247,43 @@ TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
   const QWidget* client = window_.centralWidget();
   EXPECT_EQ(client->geometry(),
             QRect(0, window_.menuBar()->height(), 710, 400 - window_.menuBar()->height()));
+}
+
+// Enlarged, the two images grow to twice their size, drawn pixel for pixel, and the controls
+// keep their places relative to them; made small again, everything is back where it started.
+TEST_F(MainWindowTest, AnEnlargedWindowShowsTheImagesAtAWholeMultiple) {
+  OpenGradient();
+  Find<QComboBox>("methodList")->setCurrentIndex(2);
+  QWidget* client = window_.centralWidget();
+  const auto places = [this] {
+    std::vector<QRect> rects;
+    for (const char* name : {"sourceImage", "previewImage", "modeList", "swatch3", "autoPalette",
+                             "strength", "strengthValue", "ditherFrame"}) {
+      rects.push_back(Find<QWidget>(name)->geometry());
+    }
+    return rects;
+  };
+  const std::vector<QRect> before = places();
+  window_.resize(710 + 640, 400 + 256);
+  QApplication::processEvents();
+  ASSERT_EQ(client->size(), QSize(1350, 656 - window_.menuBar()->height()));
+  auto* preview = Find<PictureDisplay>("previewImage");
+  EXPECT_EQ(preview->shown_size(), QSize(640, 512));
+  EXPECT_EQ(preview->geometry(), QRect(690, 20, 644, 516));
+  EXPECT_EQ(Find<QWidget>("sourceImage")->geometry(), QRect(15, 20, 644, 516));
+  EXPECT_EQ(Find<QWidget>("modeList")->pos(), QPoint(85, 310 + 256));
+  EXPECT_EQ(Find<QWidget>("swatch3")->geometry(), QRect(300 + 320, 310 + 256, 28, 28));
+  EXPECT_EQ(Find<QWidget>("strengthValue")->geometry(), QRect(660 + 640, 350 + 256, 35, 15));
+  const QImage shown = Shown(preview);
+  EXPECT_EQ(Painted(preview, 1).copy(QRect(preview->contentsRect().topLeft(), QSize(640, 512))),
+            shown.scaled(640, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  // A change while enlarged shows at the enlarged size too.
+  Find<QComboBox>("modeList")->setCurrentIndex(0);
+  EXPECT_EQ(preview->shown_size(), QSize(640, 512));
+  window_.resize(710, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(places(), before);
+  EXPECT_EQ(preview->shown_size(), QSize(320, 256));
 }
 
 TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
@@ -1068,23 +1110,68 @@ TEST_F(MainWindowTest, ThePreviewIsDrawnPixelExactAtEveryDevicePixelRatio) {
   }
 }
 
-TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
+// On a screen too small for the default size, such as 1280 x 800 at twice the scale, the
+// window fits without scrolling: the images shrink, nearest neighbour, and the row below them
+// narrows, every control whole and in sight.
+TEST_F(MainWindowTest, OnASmallScreenTheWindowFitsWithSmallerImages) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));  // placed on the test's own screen
-  const QRect screen(0, 0, 640, 512);  // 1280 x 1024 at twice the scale
+  OpenGradient();
+  const QRect screen(0, 0, 640, 400);
+  const QMargins frame(1, 11, 1, 3);
+  window_.FitOnScreen(screen, frame);
+  EXPECT_TRUE(screen.contains(window_.geometry().marginsAdded(frame))) << window_.geometry();
+  QApplication::processEvents();
+  EXPECT_EQ(qobject_cast<QScrollArea*>(window_.centralWidget()), nullptr);
+  QWidget* client = window_.centralWidget();
+  auto* preview = Find<PictureDisplay>("previewImage");
+  EXPECT_LT(preview->shown_size().width(), 320);
+  EXPECT_EQ(preview->shown_size().width() * 4, preview->shown_size().height() * 5);
+  std::vector<QWidget*> row;
+  for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(client->rect().contains(control->geometry()));
+    if (!qobject_cast<QGroupBox*>(control)) {
+      EXPECT_EQ(client->childAt(control->geometry().center()), control);
+    }
+  }
+  // Every caption still fits its narrower box.
+  for (const char* name : {"strengthCaption", "methodCaption", "modeCaption"}) {
+    const QLabel* label = Find<QLabel>(name);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+              label->contentsRect().width())
+        << name;
+  }
+  // Nearest neighbour: every pixel drawn is one of the preview's own.
+  QSet<QRgb> own;
+  const QImage shown = Shown(preview);
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) own.insert(shown.pixel(x, y));
+  }
+  const QImage painted =
+      Painted(preview, 1).copy(QRect(preview->contentsRect().topLeft(), preview->shown_size()));
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) ASSERT_TRUE(own.contains(painted.pixel(x, y)));
+  }
+}
+
+// Smaller still, where no layout fits, the client area scrolls to every control.
+TEST_F(MainWindowTest, AWindowCutToATinyScreenScrollsToEveryControl) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  const QRect screen(0, 0, 480, 300);
   const QMargins frame(1, 22, 1, 1);
   window_.FitOnScreen(screen, frame);
   EXPECT_TRUE(screen.contains(window_.geometry().marginsAdded(frame)));
-  EXPECT_EQ(window_.width(), 638);
+  QApplication::processEvents();
   auto* scroll = qobject_cast<QScrollArea*>(window_.centralWidget());
   ASSERT_NE(scroll, nullptr);
   QWidget* client = scroll->widget();
-  EXPECT_EQ(client->width(), 710);
-  // The controls keep their places inside it, and the far ones can be scrolled to.
-  EXPECT_EQ(Find<QWidget>("strengthValue")->parentWidget(), client);
-  EXPECT_EQ(Find<QWidget>("strengthValue")->geometry(), QRect(660, 350, 35, 15));
-  scroll->ensureWidgetVisible(Find<QWidget>("strengthValue"));
+  EXPECT_GT(client->width(), window_.width());
+  QWidget* value = Find<QWidget>("strengthValue");
+  EXPECT_EQ(value->parentWidget(), client);
+  EXPECT_TRUE(client->rect().contains(value->geometry())) << client->rect() << value->geometry();
+  scroll->ensureWidgetVisible(value);
   const QRect seen(-client->pos(), scroll->viewport()->size());
-  EXPECT_TRUE(seen.contains(Find<QWidget>("strengthValue")->geometry()));
+  EXPECT_TRUE(seen.contains(value->geometry()));
 }
 
 TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {
