@@ -26,8 +26,12 @@ int CheckStart(zarbex::MainWindow& window, const std::string& picture) {
   bool failed = false;
   zarbex::SetErrorHandler([&failed](const std::string& message, const std::string& detail) {
     failed = true;
-    std::fprintf(stderr, "zarbex: %s%s%s\n", message.c_str(), detail.empty() ? "" : ": ",
-                 detail.c_str());
+    // The reason alone, as the converter prints it, and the detail on a line of its own.
+    const std::string prefix = zarbex::ErrorMessageText("");
+    const std::string reason =
+        message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    std::fprintf(stderr, "zarbex: %s\n", reason.c_str());
+    if (!detail.empty()) std::fprintf(stderr, "zarbex: %s\n", detail.c_str());
   });
   window.show();
   QApplication::processEvents();

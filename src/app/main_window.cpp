@@ -446,7 +446,8 @@ void MainWindow::Place(QRect available, QMargins frame) {
 
 void MainWindow::PassSizeSteps() {
   // The widget hands these hints to the window system only as they change, and drops them
-  // while it has no window there.
+  // while it has no window there. The offscreen platform keeps no hints, and says so at each.
+  if (QGuiApplication::platformName() == "offscreen") return;
   if (QWindow* window = windowHandle()) {
     window->setBaseSize(baseSize());
     window->setSizeIncrement(sizeIncrement());

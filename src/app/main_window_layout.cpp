@@ -62,9 +62,9 @@ int MenusWidth(const QMenuBar& bar) {
 }  // namespace
 
 QSize MainWindow::HomeClient() const {
-  // The menu bar takes its height out of the default height; before the window is laid out
-  // for the first time, its own estimate stands in for it.
-  const int menu = menuBar()->height() > 1 ? menuBar()->height() : menuBar()->sizeHint().height();
+  // The menu bar takes its height out of the default height; before the window is shown and
+  // laid out, the bar's own estimate stands in for it.
+  const int menu = menuBar()->isVisible() ? menuBar()->height() : menuBar()->sizeHint().height();
   return {kClientWidth, kClientHeight - menu};
 }
 
@@ -95,7 +95,7 @@ void MainWindow::PlacePictureDialog() {
   const QSize dialog = picture_dialog_->sizeHint();
   const BesidePlacement placed = PlaceBeside(outer, on_screen(source_frame_) | preview, preview,
                                              dialog.grownBy(frame), on->availableGeometry());
-  if (placed.owner != outer.topLeft()) {
+  if (placed.owner != outer.topLeft() && !isMaximized() && !isFullScreen()) {
     // Moved by hand now, the window is not centred again once its frame is known.
     placed_with_frame_ = true;
     move(placed.owner);

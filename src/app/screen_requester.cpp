@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QStringList>
 #include <QStyle>
 #include <algorithm>
@@ -57,7 +58,13 @@ void SetUpScreenModeQuestion(QInputDialog& dialog, int offered_mode) {
   dialog.setWindowModality(Qt::ApplicationModal);
   // Its own controls need little room, but the title bar holds the title, often in a bold
   // font, beside the window's icon and buttons: the question is made wide enough for both.
-  dialog.setMinimumWidth(QuestionWidthForTitle(dialog));
+  // The dialog sizes itself to its contents, so the room is given to its question's text.
+  if (auto* label = dialog.findChild<QLabel*>()) {
+    const QStyle* style = dialog.style();
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin);
+    label->setMinimumWidth(QuestionWidthForTitle(dialog) - margins);
+  }
 }
 
 

@@ -13,15 +13,26 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-set(expected bin/zarbex-convert share/man/man1/zarbex-convert.1)
+set(expected bin/zarbex-convert share/man/man1/zarbex-convert.1.gz share/doc/zarbex/copyright
+    share/doc/zarbex/changelog.gz)
 if(WITH_WINDOW)
-  list(APPEND expected bin/zarbex share/man/man1/zarbex.1 share/applications/zarbex.desktop
+  list(APPEND expected bin/zarbex share/man/man1/zarbex.1.gz share/applications/zarbex.desktop
        share/icons/hicolor/scalable/apps/zarbex.svg share/icons/hicolor/48x48/apps/zarbex.png)
 endif()
 set(problems "")
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${file}")
     string(APPEND problems "missing: ${file}\n")
+  endif()
+endforeach()
+
+# The manual pages and the changelog are compressed, as Debian's policy asks.
+foreach(file IN LISTS expected)
+  if(file MATCHES "\\.gz$" AND EXISTS "${PREFIX}/${file}")
+    file(READ "${PREFIX}/${file}" signature LIMIT 2 HEX)
+    if(NOT signature STREQUAL "1f8b")
+      string(APPEND problems "${file} is not gzip-compressed\n")
+    endif()
   endif()
 endforeach()
 
