@@ -28,12 +28,15 @@ BENCH_PACKAGES=(libjpeg-turbo-progs time)
 PACKAGE_PACKAGES=(dpkg-dev file)
 
 SETUP_LOG=build/setup.log
+BUILD_LOG=build/build.log
+TEST_LOG=build/test.log
 CORPUS=${ZARBEX_CORPUS:-../shared/corpus}
 
 usage() {
   cat <<'USAGE'
 usage: ./build.sh COMMAND
-  run [PICTURE]  install what is missing, build, and start the window (it needs a display)
+  run [PICTURE]  install what is missing, build, and start the window (it needs a display;
+                 with QT_QPA_PLATFORM=offscreen it starts, opens PICTURE and exits at once)
   test           install what is missing, build, and run every test
   sanitize       the engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
                  the picture loader fuzzed for FUZZ_SECONDS (default 60)
@@ -45,6 +48,8 @@ usage: ./build.sh COMMAND
   fuzz           build the fuzz targets with clang and sanitizers and run each for a bounded
                  time (FUZZ_SECONDS, default 60)
 Packages are installed with apt-get, as root or through sudo; the log is build/setup.log.
+Away from a terminal the build's output goes to build/build.log; the tests' whole output
+always goes to build/test.log.
 The picture tests read ../shared/corpus, or the folder ZARBEX_CORPUS names.
 USAGE
 }
@@ -93,7 +98,8 @@ install_missing() {
     sudo=(sudo)
   fi
   mkdir -p build
-  : >"$SETUP_LOG"
+  # Each run adds to the log, so that the steps of an earlier command are still there.
+  echo "=== ./build.sh ${COMMAND}, $(date -u '+%Y-%m-%d %H:%M:%S UTC')" >>"$SETUP_LOG"
   setup_step "Updating the package lists" \
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   local count="${#missing[@]} packages"
@@ -105,8 +111,77 @@ install_missing() {
 
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build build
+  # On a terminal ninja keeps its progress to one line; elsewhere it would print a line for
+  # every file, so its output goes to a log then.
+  if [ -t 1 ]; then
+    cmake --build build
+  elif ! { echo "Building (log: $BUILD_LOG)"; cmake --build build >"$BUILD_LOG" 2>&1; }; then
+    echo "The build failed. The end of $BUILD_LOG:" >&2
+    tail -n 60 "$BUILD_LOG" >&2
+    exit 1
+  fi
 }
+
+# Runs every test with ctest, its whole output in $TEST_LOG. What is shown: a progress line,
+# each failing test with its output, the skipped tests counted by their reason, the note
+# given as $1, and last ctest's own closing lines (the count of tests passed and failed, the
+# time taken), which CI reads.
+run_tests() {
+  local note=$1 status=0
+  echo "Running the tests (their whole output: $TEST_LOG)"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build -V -j "$(nproc)" 2>&1 |
+    tee "$TEST_LOG" |
+    awk -v tty="$([ -t 1 ] && echo 1 || echo 0)" -v note="$note" "$TEST_SUMMARY" || status=$?
+  return "$status"
+}
+
+# The awk program for run_tests. ctest -V prefixes a test's own output with its number; a
+# GoogleTest skip prints "FILE:LINE: Skipped" and then its reason.
+TEST_SUMMARY='
+function clear_progress() { if (tty && shown) { printf "\r%-60s\r", ""; shown = 0 } }
+match($0, /^[0-9]+: /) {
+  n = substr($0, 1, RLENGTH - 2); text = substr($0, RLENGTH + 1)
+  output[n] = output[n] "    " text "\n"
+  if (want_reason[n] && text != "" && text !~ /^\[/) { reason[n] = text; want_reason[n] = 0 }
+  if (text ~ /: Skipped$/) want_reason[n] = 1
+  next
+}
+/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+  split($1, count, "/"); total = count[2]; ++done
+  n = $3; gsub(/[#:]/, "", n)
+  if ($0 ~ / Passed +[0-9.]+ sec/) {
+  } else if ($0 ~ /\*\*\*Skipped|Not Run \(Disabled\)/) {
+    ++skipped; why[(n in reason) ? reason[n] : "no reason given"]++
+  } else {
+    clear_progress(); print $0; printf "%s", output[n]
+  }
+  delete output[n]; delete reason[n]
+  if (tty) { printf "\r  %d of %d tests run", done, total; shown = 1 }
+  else if (int(done * 10 / total) > int((done - 1) * 10 / total)) {
+    printf "  %d of %d tests run\n", done, total
+  }
+  next
+}
+/tests passed, .* tests failed out of/ { passed_line = $0; next }
+/^Total Test time/ { time_line = $0; next }
+/^The following tests did not run:/ { listing = "skipped"; next }
+/^The following tests FAILED:/ { listing = "failed"; failed = $0 "\n"; next }
+/^\t/ && listing == "failed" { failed = failed $0 "\n"; next }
+/^\t/ && listing == "skipped" { next }
+/^(test [0-9]+|Test project|UpdateCTestConfiguration|Parse Config|Internal ctest|Constructing a list|Updating test list|Checking test dependency|Done constructing|Test command:|Output from these tests|Use "--rerun-failed|Errors while running CTest)/ { next }
+/^ *Start +[0-9]+: / || /^ *$/ { next }
+{ clear_progress(); print }
+END {
+  clear_progress()
+  if (skipped) {
+    printf "\n%d tests skipped:\n", skipped
+    for (r in why) printf "  %d: %s\n", why[r], r
+  }
+  if (failed != "") printf "\n%s", failed
+  if (note != "") printf "\n%s\n", note
+  if (passed_line != "") printf "\n%s\n", passed_line
+  if (time_line != "") print time_line
+}'
 
 # The engine's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of
 # their own without the window.
@@ -140,7 +215,8 @@ case "$COMMAND" in
     # Without a display Qt aborts with a message about platform plugins; say what is wrong.
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
       echo "./build.sh run needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
-      echo "Without one: QT_QPA_PLATFORM=offscreen ./build.sh run checks that it starts," \
+      echo "Without one: QT_QPA_PLATFORM=offscreen ./build.sh run [PICTURE] checks that it" \
+        "starts (the window is shown where nothing is seen, the picture opened, and it exits)," \
         "and xvfb-run ./build.sh run (package xvfb) runs it on a virtual screen." >&2
       exit 1
     fi
@@ -154,15 +230,16 @@ case "$COMMAND" in
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
+    note=""
     if [ ! -f "$CORPUS/expected.tsv" ]; then
-      echo "No picture corpus at $CORPUS (set ZARBEX_CORPUS to its folder): its tests are skipped."
+      note="No picture corpus at $CORPUS (set ZARBEX_CORPUS to its folder): its tests are skipped."
     fi
     # Without a runtime folder (root in a container) Qt warns each time a window test starts.
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
       export XDG_RUNTIME_DIR="$PWD/build/runtime"
       install -d -m 0700 "$XDG_RUNTIME_DIR"
     fi
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+    run_tests "$note"
     ;;
   sanitize)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace zarbex {
 
@@ -26,8 +27,29 @@ void ColourSwatch::SetClickable(bool clickable) {
   clickable_ = clickable;
   if (!clickable) armed_ = false;
   if (!clickable && hasFocus()) focusNextChild();
-  setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+  setFocusPolicy(clickable && !display_only_ ? Qt::StrongFocus : Qt::NoFocus);
   update();
+}
+
+void ColourSwatch::SetDisplayOnly() {
+  display_only_ = true;
+  armed_ = false;
+  if (hasFocus()) focusNextChild();
+  setFocusPolicy(Qt::NoFocus);
+}
+
+QColor ColourSwatch::RingColour(const QColor& on) {
+  // Relative luminance as the web's contrast guidelines define it, and their contrast ratio:
+  // the lightness of HSL calls pure yellow, green and cyan dark, which they are not.
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminance =
+      0.2126 * linear(on.red()) + 0.7152 * linear(on.green()) + 0.0722 * linear(on.blue());
+  const double against_black = (luminance + 0.05) / 0.05;
+  const double against_white = 1.05 / (luminance + 0.05);
+  return against_black >= against_white ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void ColourSwatch::paintEvent(QPaintEvent* event) {
@@ -43,16 +65,14 @@ void ColourSwatch::paintEvent(QPaintEvent* event) {
   const QColor colour(RedOf(colour_), GreenOf(colour_), BlueOf(colour_));
   painter.fillRect(inside, colour);
   if (hasFocus()) {
-    // A ring that stands out from any of the machine's colours.
-    const QColor ring = colour.lightness() > 128 ? Qt::black : Qt::white;
-    painter.setPen(QPen(ring, 1, Qt::DashLine));
+    painter.setPen(QPen(RingColour(colour), 1, Qt::DashLine));
     painter.drawRect(inside.adjusted(2, 2, -3, -3));
   }
 }
 
 bool ColourSwatch::Arm(QMouseEvent* event) {
   const bool button = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
-  if (!clickable_ || !button) {
+  if (!clickable_ || display_only_ || !button) {
     event->ignore();
     return false;
   }
@@ -79,7 +99,7 @@ void ColourSwatch::mouseReleaseEvent(QMouseEvent* event) {
 
 void ColourSwatch::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if (clickable_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+  if (clickable_ && !display_only_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
     event->accept();
     emit clicked();

@@ -1,6 +1,7 @@
 // A swatch: a square of one colour inside a sunken edge that can report clicks and keys.
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 
 #include "imaging/colour.h"
@@ -24,6 +25,14 @@ class ColourSwatch : public QFrame {
   bool clickable() const { return clickable_; }
   void SetClickable(bool clickable);
 
+  // A swatch that only shows a colour, such as the slot another control names: it never takes
+  // the focus or a click. Its clickable flag then says only whether it shows its colour or the
+  // hatching of a slot not in use.
+  void SetDisplayOnly();
+
+  // The colour of the focus ring on a colour: black or white, whichever stands out more.
+  static QColor RingColour(const QColor& on);
+
  signals:
   // A left or right click, or a double click of either, released over the swatch; or Return,
   // Enter or Space while it has the focus.
@@ -41,6 +50,7 @@ class ColourSwatch : public QFrame {
 
   Colour colour_;
   bool clickable_ = true;
+  bool display_only_ = false;
   bool armed_ = false;
 };
 

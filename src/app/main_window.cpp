@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@
 #include "app/picture_dialog.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
+#include "app/settings_history.h"
+#include "app/window_layout.h"
 #include "app/window_placement.h"
 #include "app/zoom_view.h"
 #include "convert/dither/dither_kernels.h"
@@ -41,10 +44,8 @@
 namespace zarbex {
 namespace {
 
-constexpr QSize kViewSize(ConversionState::kViewWidth, ConversionState::kViewHeight);
-
-// The status text never pushes the menus aside.
-constexpr int kStatusWidth = 420;
+// The widest a name in the recent pictures may be, in pixels.
+constexpr int kRecentNameWidth = 320;
 
 // The image displays: 320 x 256 inside a two-pixel sunken edge.
 PictureDisplay* MakeImageDisplay(const char* name, int x, int y, QWidget* parent) {
@@ -117,7 +118,7 @@ std::string PathBytes(const QString& path) { return QFile::encodeName(path).toSt
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
   setWindowTitle(kTitle);
   setAcceptDrops(true);
   dialogs_.ask_open_path = [this](const QString& folder) { return AskOpenPath(this, folder); };
@@ -138,12 +139,22 @@ MainWindow::MainWindow(QWidget* parent)
   CreateActions();
   CreateControls();
   FitFont();
-  setFixedSize(kClientWidth, kClientHeight);
+  RecordLayoutHomes();
+  // The default size at the start; the window may be made larger (or, on a small screen, is
+  // made smaller), and the controls follow its client area.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
+  centralWidget()->installEventFilter(this);
   CentreOnScreen();
   state_ = std::make_unique<ConversionState>(*this);
   RestoreSettings();
+  history_ = std::make_unique<SettingsHistory>(CurrentSettings());
+  UpdateUndoActions();
   ConnectControls();
   UpdatePictureActions();
+  // The first control, not the last: the keys then choose a mode rather than move the
+  // strength unseen.
+  mode_list_->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() = default;
@@ -165,6 +176,17 @@ void MainWindow::CreateActions() {
   // Spelt out rather than the platform's standard keys: some platforms have no Quit key.
   exit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+  // Undo and redo take back changes of the settings, never an opened picture.
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  undo_action_ = edit->addAction("&Undo", this, &MainWindow::Undo);
+  undo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo_action_ = edit->addAction("&Redo", this, &MainWindow::Redo);
+  redo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  // From the picture options and the zoom view too, where the changes are made and seen.
+  for (QAction* action : {undo_action_, redo_action_}) {
+    action->setShortcutContext(Qt::ApplicationShortcut);
+  }
+
   QMenu* view = menuBar()->addMenu("&View");
   zoom_action_ = view->addAction("&Zoom View", this, &MainWindow::ShowZoomView);
   // How the remap chooses and spreads, beside the method list.
@@ -175,6 +197,7 @@ void MainWindow::CreateActions() {
   connect(serpentine_action_, &QAction::toggled, this, [this](bool on) {
     state_->SetScanOrder(on ? ScanOrder::kSerpentine : ScanOrder::kLeftToRight);
     remembered_.set_serpentine(on);
+    NoteSettings();
   });
   QMenu* matching = options_menu_->addMenu("Colour &Matching");
   auto* matches = new QActionGroup(this);
@@ -188,12 +211,14 @@ void MainWindow::CreateActions() {
     connect(action, &QAction::triggered, this, [this, match] {
       state_->SetColourMatch(match);
       remembered_.set_perceptual(match == ColourMatch::kPerceptual);
+      NoteSettings();
     });
     match_actions_.push_back(action);
   }
   // Beside the Auto Palette button's two methods, whose question stays as it is.
   best_palette_action_ = options_menu_->addAction("&Best Palette", this, [this] {
     if (state_->HasPicture()) state_->RunBestPalette();
+    NoteSettings();
   });
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
@@ -290,21 +315,29 @@ void MainWindow::ConnectControls() {
     const int mode = mode_list_->itemData(position).toInt();
     state_->SelectMode(mode);
     remembered_.set_mode(mode);
+    NoteSettings();
   });
   connect(method_list_, &QComboBox::currentIndexChanged, this, [this](int position) {
     const int method = method_list_->itemData(position).toInt();
     state_->SelectMethod(method);
     remembered_.set_method(method);
+    NoteSettings();
   });
   connect(smooth_, &QCheckBox::toggled, this, [this](bool ticked) {
     state_->SetSmoothScaling(ticked);
     remembered_.set_smooth_scaling(ticked);
+    NoteSettings();
   });
   connect(auto_palette_, &QPushButton::clicked, this, &MainWindow::AutoPalette);
-  connect(reset_palette_, &QPushButton::clicked, this,
-          [this] { state_->ResetCurrentPalette(); });
+  connect(reset_palette_, &QPushButton::clicked, this, [this] {
+    state_->ResetCurrentPalette();
+    NoteSettings();
+  });
   connect(strength_, &QSlider::valueChanged, this, &MainWindow::StrengthMoved);
-  connect(strength_, &QSlider::sliderReleased, this, &MainWindow::FlushStrengthRemap);
+  connect(strength_, &QSlider::sliderReleased, this, [this] {
+    FlushStrengthRemap();
+    NoteSettings();  // a drag is one step
+  });
   connect(drag_settle_, &QTimer::timeout, this, &MainWindow::FlushStrengthRemap);
   for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
     connect(swatches_[slot], &ColourSwatch::clicked, this, [this, slot] { PickSlotColour(slot); });
@@ -387,19 +420,44 @@ void MainWindow::FitOnScreen(QRect available, QMargins frame) {
 void MainWindow::Place(QRect available, QMargins frame) {
   const QSize wanted(kClientWidth, kClientHeight);
   const QRect placed = PlaceOnScreen(wanted, frame, available);
-  if (placed.size() != wanted && !scroll_) {
-    // Cut smaller than its fixed layout, the window scrolls its controls so every one of them
-    // can still be reached.
+  const QSize smallest = SmallestClient(HomeClient()) + QSize(0, kClientHeight - HomeClient().height());
+  if ((placed.width() < smallest.width() || placed.height() < smallest.height()) && !scroll_) {
+    // Cut smaller than even the narrowest layout, the window scrolls its controls so every
+    // one of them can still be reached.
     QWidget* client = takeCentralWidget();
-    client->setFixedSize(kClientWidth, kClientHeight - menuBar()->sizeHint().height());
+    client->setFixedSize(SmallestClient(HomeClient()));
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("clientScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(client);
     setCentralWidget(scroll_);
   }
-  setFixedSize(placed.size());
+  // At its default size the window grows by whole images, so a window manager that honours
+  // size steps offers only the sizes the images fill; cut to a small screen, it may grow back
+  // to any size up to the default and beyond.
+  setMinimumSize(placed.size());
+  const QSize step = placed.size() == wanted
+                         ? QSize(2 * ClientLayout::kImageWidth, ClientLayout::kImageHeight)
+                         : QSize(0, 0);
+  setBaseSize(wanted);
+  setSizeIncrement(step);
+  PassSizeSteps();
   setGeometry(placed);
+}
+
+void MainWindow::PassSizeSteps() {
+  // The widget hands these hints to the window system only as they change, and drops them
+  // while it has no window there. The offscreen platform keeps no hints, and says so at each.
+  if (QGuiApplication::platformName() == "offscreen") return;
+  if (QWindow* window = windowHandle()) {
+    window->setBaseSize(baseSize());
+    window->setSizeIncrement(sizeIncrement());
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  PassSizeSteps();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -417,9 +475,10 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 bool MainWindow::OpenPath(const std::string& path) {
   if (!state_->OpenPicture(path)) {
+    const QString text = PathText(path);
+    ShowStatus(QString("Not opened: %1").arg(QFileInfo(text).fileName()));
     // A recent picture that has gone is dropped from the list; one that only failed to load
     // stays, since the file may be mended.
-    const QString text = PathText(path);
     if (!QFileInfo::exists(text)) {
       remembered_.RemoveRecentFile(QFileInfo(text).absoluteFilePath());
       FillRecentMenu();
@@ -439,11 +498,18 @@ void MainWindow::OpenScreen() {
   if (!choice) return;
   const RasterImage* before = state_->picture();
   state_->OpenScreenDump(choice->path, choice->mode);
+  const QFileInfo dump(PathText(choice->path));
   // A dump that could not be read leaves the earlier picture in place.
-  if (state_->picture() != before) ShowOpened(QFileInfo(PathText(choice->path)));
+  if (state_->picture() != before) {
+    ShowOpened(dump);
+  } else {
+    ShowStatus(QString("Not opened: %1").arg(dump.fileName()));
+  }
 }
 
 void MainWindow::ShowOpened(const QFileInfo& picture) {
+  // Opening is no step of its own, but may drop a crop the new picture cannot hold.
+  history_->Replace(CurrentSettings());
   setWindowTitle(picture.fileName() + " - " + kTitle);
   source_frame_->setToolTip(picture.absoluteFilePath());
   ShowStatus({});
@@ -466,6 +532,7 @@ void MainWindow::Save() {
   std::string chosen;
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveScreen([&] { return chosen = dialogs_.ask_save_path(SaveFolder(), name); })) {
+    ShowSaveFailed(chosen);
     return;
   }
   const QFileInfo screen(PathText(chosen));
@@ -478,6 +545,7 @@ void MainWindow::SaveDiscImage() {
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveDiscImage(
           [&] { return chosen = dialogs_.ask_disc_path(SaveFolder(), name); })) {
+    ShowSaveFailed(chosen);
     return;
   }
   const QFileInfo disc(PathText(chosen));
@@ -485,8 +553,15 @@ void MainWindow::SaveDiscImage() {
   ShowStatus(QString("Saved %1: %2 bytes").arg(disc.fileName()).arg(disc.size()));
 }
 
+void MainWindow::ShowSaveFailed(const std::string& chosen) {
+  // A cancelled requester chose nothing, and the line keeps what it said; a failure must not
+  // leave an earlier save's news standing as if it were this one's.
+  if (chosen.empty()) return;
+  ShowStatus(QString("Not saved: %1").arg(QFileInfo(PathText(chosen)).fileName()));
+}
+
 void MainWindow::ShowStatus(const QString& text) {
-  status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, kStatusWidth - 6));
+  status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideMiddle, status_->width() - 6));
   status_->setToolTip(text);
 }
 
@@ -506,7 +581,9 @@ void MainWindow::FillRecentMenu() {
   const QStringList recent = remembered_.recent_files();
   for (int i = 0; i < recent.size(); ++i) {
     const QString path = recent[i];
-    QString name = QFileInfo(path).fileName();
+    // A long name loses its middle, so the menu keeps its width; the tip holds the whole path.
+    QString name = recent_menu_->fontMetrics().elidedText(QFileInfo(path).fileName(),
+                                                          Qt::ElideMiddle, kRecentNameWidth);
     name.replace('&', "&&");
     QAction* item = new QAction(QString("&%1 %2").arg(i + 1).arg(name), recent_menu_);
     item->setToolTip(path);
@@ -537,7 +614,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
-  OpenPath(PathBytes(urls.first().toLocalFile()));
+  // Opened once the drop has ended: an error box opened inside it would hold the program the
+  // file was dragged from until the box closed.
+  const std::string path = PathBytes(urls.first().toLocalFile());
+  QTimer::singleShot(0, this, [this, path] { OpenPath(path); });
 }
 
 void MainWindow::AutoPalette() {
@@ -545,6 +625,7 @@ void MainWindow::AutoPalette() {
   // A dismissed question leaves the palette as it was.
   if (const std::optional<AutoPaletteChoice> choice = dialogs_.ask_auto_method()) {
     state_->RunAutoPalette(*choice);
+    NoteSettings();
   }
 }
 
@@ -559,12 +640,13 @@ void MainWindow::PickSlotColour(int slot) {
   // A selector dismissed without a choice leaves the slot as it was.
   if (const std::optional<Colour> colour = dialogs_.pick_colour(swatch->colour(), corner)) {
     state_->SetPaletteSlot(slot, *colour);
+    NoteSettings();
   }
 }
 
 void MainWindow::ShowZoomView() {
   if (!zoom_view_) {
-    zoom_view_ = new ZoomView(this);
+    zoom_view_ = new ZoomView(this, screen() ? screen()->availableGeometry() : QRect());
     zoom_view_->setObjectName("zoomView");
     if (const QScreen* on = screen()) {
       const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -592,6 +674,7 @@ void MainWindow::UpdateZoomView() {
 void MainWindow::StrengthMoved(int value) {
   strength_value_->setText(QString::number(value) + "%");
   remembered_.set_strength(value);
+  if (!strength_->isSliderDown()) NoteSettings();
   if (state_->method() == kDitherNone) return;
   if (strength_->isSliderDown()) {
     // A drag remaps only where the pointer rests or is released; no event is held back.
@@ -620,12 +703,8 @@ void MainWindow::FlushStrengthRemap() {
 void MainWindow::ShowPictureOptions() {
   if (!picture_dialog_) {
     picture_dialog_ = new PictureDialog(*state_, this, source_image_);
-    // Beside the window, not over it: the options are for watching the preview change.
-    if (const QScreen* on = screen()) {
-      const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-      const QSize frame = picture_dialog_->sizeHint() + QSize(0, title);
-      picture_dialog_->move(PlaceBeside(frameGeometry(), frame, on->availableGeometry()));
-    }
+    connect(picture_dialog_, &PictureDialog::Changed, this, &MainWindow::NoteSettings);
+    PlacePictureDialog();
   }
   picture_dialog_->Sync();
   picture_dialog_->show();
@@ -635,7 +714,7 @@ void MainWindow::ShowPictureOptions() {
 
 void MainWindow::ShowSourceImage(const RasterImage* image) {
   if (image) {
-    source_image_->SetImage(ToQImage(*image), kViewSize);
+    source_image_->SetImage(ToQImage(*image), image_shown_);
   } else {
     source_image_->Clear();
   }
@@ -643,7 +722,7 @@ void MainWindow::ShowSourceImage(const RasterImage* image) {
 
 void MainWindow::ShowPreviewImage(const RasterImage* image) {
   if (image) {
-    preview_image_->SetImage(ToQImage(*image), kViewSize);
+    preview_image_->SetImage(ToQImage(*image), image_shown_);
   } else {
     preview_image_->Clear();
   }
@@ -651,8 +730,14 @@ void MainWindow::ShowPreviewImage(const RasterImage* image) {
 }
 
 void MainWindow::SetSourceCaption(const std::string& text) {
-  source_frame_->setTitle(FittedCaption(QString::fromLocal8Bit(text), source_frame_->fontMetrics(),
-                                        CaptionRoom(*source_frame_)));
+  source_caption_ = QString::fromLocal8Bit(text);
+  FitSourceCaption();
+}
+
+void MainWindow::FitSourceCaption() {
+  if (source_caption_.isEmpty()) return;
+  source_frame_->setTitle(
+      FittedCaption(source_caption_, source_frame_->fontMetrics(), CaptionRoom(*source_frame_)));
 }
 
 void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {

@@ -35,6 +35,7 @@ namespace zarbex {
 
 class ColourSwatch;
 class PictureDialog;
+class SettingsHistory;
 class PictureDisplay;
 class ZoomView;
 
@@ -70,6 +71,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   // layout is fitted with.
   static constexpr int kButtonMargin = 4;
   static constexpr int kSmallestFontPixels = 8;
+  // The room the status text keeps beside the menus, less where the window is narrower.
+  static constexpr int kStatusWidth = 420;
 
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -84,6 +87,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* save_disc_action() const { return save_disc_action_; }
   QAction* open_screen_action() const { return open_screen_action_; }
   QAction* exit_action() const { return exit_action_; }
+  QAction* undo_action() const { return undo_action_; }
+  QAction* redo_action() const { return redo_action_; }
   QAction* about_action() const { return about_action_; }
   QAction* picture_options_action() const { return picture_options_action_; }
   // None until the picture options are first shown.
@@ -121,6 +126,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateActions();
@@ -129,8 +136,17 @@ class MainWindow : public QMainWindow, public ConversionView {
   void RestoreSettings();
   void CentreOnScreen();
   void Place(QRect available, QMargins frame);
+  void PassSizeSteps();
   bool CaptionsFit() const;
   void FitFont();
+  // The layout for the client area's size (main_window_layout.cpp): each control's place in
+  // the default layout is noted once, and every later place is made from it.
+  void RecordLayoutHomes();
+  QSize HomeClient() const;  // the default client area
+  void ApplyLayout();
+  void FitSourceCaption();
+  // Puts the picture options beside the window, where neither hides the pictures.
+  void PlacePictureDialog();
 
   void Open();
   void OpenScreen();
@@ -147,6 +163,16 @@ class MainWindow : public QMainWindow, public ConversionView {
   void UpdatePictureActions();
   void FillRecentMenu();
   void ShowStatus(const QString& text);
+  // Undo and redo (main_window_history.cpp). The settings as they stand, the strength the
+  // control's; a step for them when the user has changed them; and an earlier step brought
+  // back into the controls and the state.
+  ConversionSettings CurrentSettings() const;
+  void NoteSettings();
+  void Undo();
+  void Redo();
+  void ApplyHistoryStep(const ConversionSettings& settings);
+  void UpdateUndoActions();
+  void ShowSaveFailed(const std::string& chosen);
   QString SaveFolder() const;
 
   WindowDialogs dialogs_;
@@ -156,6 +182,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* save_disc_action_ = nullptr;
   QAction* open_screen_action_ = nullptr;
   QAction* exit_action_ = nullptr;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
+  std::unique_ptr<SettingsHistory> history_;  // none until the settings are restored
   QAction* about_action_ = nullptr;
   QAction* picture_options_action_ = nullptr;
   PictureDialog* picture_dialog_ = nullptr;
@@ -186,6 +215,16 @@ class MainWindow : public QMainWindow, public ConversionView {
   bool strength_remap_pending_ = false;
   ZoomView* zoom_view_ = nullptr;
   QScrollArea* scroll_ = nullptr;  // only where the screen is too small for the window
+  struct LaidOut {
+    QWidget* control;
+    QRect home;  // its place in the default layout
+    int anchor;  // a LayoutAnchor
+  };
+  std::vector<LaidOut> laid_out_;
+  QSize image_shown_{kViewWidth, kViewHeight};           // the size the two images are shown at
+  QString source_caption_;                               // the source frame's caption, uncut
+  // Where the picture options' frame was placed, until the window manager has framed it.
+  std::optional<QPoint> dialog_frame_wanted_;
   bool placed_with_frame_ = false;
   // Created last: it holds this window as its view.
   std::unique_ptr<ConversionState> state_;

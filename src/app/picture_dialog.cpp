@@ -53,7 +53,7 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
   border_->setRange(0, PaletteTable::kSlots - 1);
   border_->setToolTip("The palette slot whose colour fills the border a fit leaves");
   border_swatch_ = new ColourSwatch(kSwatchSize, 0, placement);
-  border_swatch_->SetClickable(false);
+  border_swatch_->SetDisplayOnly();
   border_row->addWidget(border_);
   border_row->addWidget(border_swatch_);
   border_row->addStretch();
@@ -108,20 +108,30 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   reset_ = buttons->addButton("Reset to Neutral", QDialogButtonBox::ResetRole);
   reset_->setObjectName("resetPicture");
+  // Return in a field applies what was typed there. A dialog otherwise passes it on to its
+  // first button, which would put every option back to neutral.
+  for (QPushButton* button : buttons->findChildren<QPushButton*>()) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   layout->addWidget(buttons);
 
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(reset_, &QPushButton::clicked, this, &PictureDialog::ResetToNeutral);
   connect(fit_, &QComboBox::currentIndexChanged, this, [this](int position) {
-    if (!syncing_) state_.SetFit(static_cast<Fit>(fit_->itemData(position).toInt()));
+    if (syncing_) return;
+    state_.SetFit(static_cast<Fit>(fit_->itemData(position).toInt()));
+    emit Changed();
   });
   connect(border_, &QSpinBox::valueChanged, this, [this](int slot) {
-    if (!syncing_) state_.SetBorderSlot(slot);
+    if (syncing_) return;
+    state_.SetBorderSlot(slot);
+    emit Changed();
   });
   connect(aspect_, &QComboBox::currentIndexChanged, this, [this](int position) {
-    if (!syncing_) {
-      state_.SetDisplayAspect(static_cast<DisplayAspect>(aspect_->itemData(position).toInt()));
-    }
+    if (syncing_) return;
+    state_.SetDisplayAspect(static_cast<DisplayAspect>(aspect_->itemData(position).toInt()));
+    emit Changed();
   });
   connect(crop_, &QCheckBox::toggled, this, &PictureDialog::ApplyCrop);
   for (QSpinBox* field : crop_fields_) {
@@ -135,12 +145,18 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
         return;
       }
       ApplyAdjustments(gamma);
+      if (!slider->isSliderDown() && !syncing_) emit Changed();
     });
     connect(slider, &QSlider::sliderReleased, this, [this, gamma] {
       if (SlowRemap()) ApplyAdjustments(gamma);
+      emit Changed();
     });
   }
-  connect(normalize_, &QCheckBox::toggled, this, [this] { ApplyAdjustments(false); });
+  connect(normalize_, &QCheckBox::toggled, this, [this] {
+    if (syncing_) return;
+    ApplyAdjustments(false);
+    emit Changed();
+  });
   if (source_display_) {
     source_display_->installEventFilter(this);
     drag_band_ = new QRubberBand(QRubberBand::Rectangle, source_display_);
@@ -209,6 +225,7 @@ bool PictureDialog::eventFilter(QObject* watched, QEvent* event) {
       if (const std::optional<PixelRect> crop = PictureUnder(dragged)) {
         state_.SetCrop(crop);
         Sync();
+        emit Changed();
       }
       return true;
     default:
@@ -244,6 +261,7 @@ void PictureDialog::Sync() {
   // Only a fit leaves a border.
   border_->setEnabled(geometry.fit == Fit::kFit);
   border_swatch_->SetColour(settings.border_colour());
+  border_swatch_->SetClickable(geometry.fit == Fit::kFit);
   aspect_->setCurrentIndex(aspect_->findData(static_cast<int>(geometry.display_aspect)));
 
   // The fields are bounded by the picture, so a crop typed into them never leaves it. Without
@@ -290,6 +308,7 @@ void PictureDialog::ApplyCrop() {
   }
   state_.SetCrop(crop);
   Sync();
+  emit Changed();
 }
 
 double PictureDialog::GammaAt(int position) {
@@ -328,6 +347,7 @@ void PictureDialog::ResetToNeutral() {
   state_.ResetPictureOptions();
   cropped_size_ = {};  // the crop fields go back to the whole picture too
   Sync();
+  emit Changed();
 }
 
 }  // namespace zarbex

@@ -57,6 +57,10 @@ class PictureDialog : public QDialog {
   QCheckBox* normalize() const { return normalize_; }
   QPushButton* reset_button() const { return reset_; }
 
+ signals:
+  // The user changed a setting through the dialog; a dragged slider counts once, at its release.
+  void Changed();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

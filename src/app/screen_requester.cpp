@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QStringList>
+#include <QStyle>
 #include <algorithm>
 #include <filesystem>
 
@@ -12,6 +14,19 @@
 #include "convert/machine/screen_mode.h"
 
 namespace zarbex {
+namespace {
+
+int QuestionWidthForTitle(const QWidget& dialog) {
+  QFont title_font = dialog.font();
+  title_font.setBold(true);
+  const int title = QFontMetrics(title_font).horizontalAdvance(dialog.windowTitle());
+  const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  // The text a quarter wider than measured, for a larger title font; the icon and three
+  // buttons each a square of the bar's height, and as much again of margins.
+  return title * 5 / 4 + 8 * bar;
+}
+
+}  // namespace
 
 int OfferedScreenMode(std::uintmax_t dump_length, int current_mode) {
   const std::vector<int> modes = ModesOfLength(dump_length);
@@ -41,7 +56,17 @@ void SetUpScreenModeQuestion(QInputDialog& dialog, int offered_mode) {
     dialog.setTextValue(offered->label);
   }
   dialog.setWindowModality(Qt::ApplicationModal);
+  // Its own controls need little room, but the title bar holds the title, often in a bold
+  // font, beside the window's icon and buttons: the question is made wide enough for both.
+  // The dialog sizes itself to its contents, so the room is given to its question's text.
+  if (auto* label = dialog.findChild<QLabel*>()) {
+    const QStyle* style = dialog.style();
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin);
+    label->setMinimumWidth(QuestionWidthForTitle(dialog) - margins);
+  }
 }
+
 
 std::optional<int> ChosenScreenMode(const QInputDialog& dialog) {
   for (const ScreenMode& mode : ModeTable) {

@@ -13,10 +13,21 @@ namespace zarbex {
 // close box are all on the screen.
 QRect PlaceOnScreen(QSize wanted, QMargins frame, QRect available);
 
-// The top-left corner of a frame of size `frame` placed beside the frame `owner` so that both are
-// seen at once: to the right of it, else to the left, else below, else above, each lined up with
-// the owner's top or left edge and kept on `available`. Where no side has room, the side that
-// covers least of the owner.
-QPoint PlaceBeside(QRect owner, QSize frame, QRect available);
+// Where a window that works on another goes, so that both are seen at once: the top-left
+// corners of both frames.
+struct BesidePlacement {
+  QPoint owner;  // the owner's frame, moved only to make room
+  QPoint frame;  // the new window's frame
+};
+
+// Places a frame of size `frame` beside the frame `owner`, whose part `shown` (the pictures)
+// must stay in sight, on `available`: to the right of the owner, else to its left, lined up
+// with its top; where neither side has room, to the right of the owner moved aside to make
+// it (or to the left, if that moves it less); else below it, lined up with its left edge, the
+// owner moved up if need be. Where the screen cannot hold both, the frame goes where it
+// covers the least of `first` (the picture watched most), then of `shown`, the owner staying
+// where it is.
+BesidePlacement PlaceBeside(QRect owner, QRect shown, QRect first, QSize frame,
+                            QRect available);
 
 }  // namespace zarbex

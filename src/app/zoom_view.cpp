@@ -35,7 +35,16 @@ QImage ImageOf(const RasterImage* image) { return image ? ToQImage(*image) : QIm
 
 }  // namespace
 
-ZoomView::ZoomView(QWidget* parent) : QWidget(parent, Qt::Window) {
+int ZoomView::OpeningZoom(QSize room) {
+  for (int zoom = 3; zoom >= 1; --zoom) {
+    if (kDisplayWidth * zoom <= room.width() && kDisplayHeight * zoom <= room.height()) {
+      return zoom;
+    }
+  }
+  return kFit;
+}
+
+ZoomView::ZoomView(QWidget* parent, QRect available) : QWidget(parent, Qt::Window) {
   setWindowTitle("Zoom View");
   auto* tools = new QToolBar(this);
   tools->setObjectName("zoomTools");
@@ -75,12 +84,20 @@ ZoomView::ZoomView(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(tools);
   layout->addWidget(scroll_, 1);
 
-  // Opens at the whole display where the screen has room for it.
-  QSize wanted(kDisplayWidth, kDisplayHeight + tools->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  // The whole display at a whole zoom where the screen has room for it: scroll bars from the
+  // start would hide part of the screen for no reason.
+  if (available.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      available = screen->availableGeometry();
+    }
   }
-  resize(wanted);
+  const int tools_height = tools->sizeHint().height();
+  QSize room(kDisplayWidth, kDisplayHeight);
+  if (!available.isEmpty()) room = available.size() * 9 / 10 - QSize(0, tools_height);
+  SetZoom(OpeningZoom(room));
+  const QSize display =
+      zoom_ == kFit ? room : QSize(kDisplayWidth * zoom_, kDisplayHeight * zoom_);
+  resize(display + QSize(0, tools_height));
 }
 
 void ZoomView::ShowScreen(const RasterImage* result, const RasterImage* picture) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include "imaging/raster_image.h"
@@ -24,7 +25,12 @@ class ZoomView : public QWidget {
   static constexpr int kDisplayHeight = 512;
   static constexpr int kFit = 0;  // the zoom that follows the window's size
 
-  explicit ZoomView(QWidget* parent);
+  // Opens at the largest whole zoom whose window fits in nine tenths of `available` (the
+  // primary screen's free area when empty), or at Fit where not even 1x does.
+  explicit ZoomView(QWidget* parent, QRect available = {});
+
+  // That zoom, for a display area of `room`.
+  static int OpeningZoom(QSize room);
 
   // The result and the working copy it was remapped from; none clears what they showed.
   void ShowScreen(const RasterImage* result, const RasterImage* picture);

@@ -263,8 +263,8 @@ const std::vector<OptionEntry>& OptionTable() {
          return "";
        }},
       {"--palette", "LIST",
-       "the mode's n slot colours, comma-separated names (black, red, green, yellow, blue, "
-       "magenta, cyan, white) or digits 0-7",
+       "one colour for each of the mode's 2, 4 or 8 palette slots, comma-separated names "
+       "(black, red, green, yellow, blue, magenta, cyan, white) or digits 0-7",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          o.palette = ParsePalette(value);
          if (!o.palette) {
@@ -343,9 +343,10 @@ const std::vector<OptionEntry>& OptionTable() {
          return "";
        }},
       {"--from-screen", "DUMP",
-       "read the screen dump DUMP back into the PNG named by the one file name; its mode comes "
-       "from --mode, or else from DUMP.inf; the palette is the mode's default unless --palette "
-       "is given",
+       "read the screen dump DUMP back into the PNG named by the one file name; the palette is "
+       "the mode's default unless --palette is given. Give the mode with --mode: a 20 KB dump "
+       "may be mode 0, 1 or 2 and a 10 KB one mode 4, 5 or 8, and DUMP.inf does not tell them "
+       "apart (a default conversion is mode 2: --mode 2)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          if (value.empty()) return "--from-screen needs a file name";
          o.from_screen = true;
@@ -580,11 +581,16 @@ std::string ConvertUsage() {
                         "into a picture.",
                     kWidth);
   // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
-  // columns; a line break in the help starts a new line too.
+  // columns; a line break in the help starts a new line too. An option too long to leave two
+  // spaces before that column stands on a line of its own.
   for (const OptionEntry& option : OptionTable()) {
     std::string line = std::string("  ") + option.name;
     if (option.value != nullptr) line += std::string(" ") + option.value;
-    line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+    if (line.size() + 2 > kHelpColumn) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
     bool line_has_help = false;
     std::size_t at = 0;
     while (at < option.help.size()) {
@@ -607,6 +613,14 @@ std::string ConvertUsage() {
     }
     text += line + "\n";
   }
+  text +=
+      "\n"
+      "Examples:\n"
+      "  zarbex-convert photo.jpg PHOTO --mode 1 --dither floyd-steinberg --strength 75\n"
+      "  zarbex-convert photo.jpg --disc photo.ssd --auto-palette 1\n"
+      "  zarbex-convert a.jpg b.png c.tif --disc show.ssd --slide-seconds 10\n"
+      "  zarbex-convert baboon.jpg BABOON         (mode 2, the default: a 20 KB dump)\n"
+      "  zarbex-convert --from-screen BABOON back.png --mode 2\n";
   return text;
 }
 

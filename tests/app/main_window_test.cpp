@@ -22,6 +22,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "app/message_boxes.h"
 #include "app/nothing_remembered.h"
 #include "app/painted_pixels.h"
+#include "app/picture_dialog.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "app/qt_print.h"
@@ -229,12 +231,17 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(window_.menuBar()->findChild<QLabel*>("status")->text(), "");
 }
 
-TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
+// It starts at the default size, which is also the smallest, and may be made larger.
+TEST_F(MainWindowTest, StartsAtTheDefaultSizeAndMayBeEnlarged) {
   EXPECT_EQ(window_.size(), QSize(710, 400));
   EXPECT_EQ(window_.minimumSize(), QSize(710, 400));
-  EXPECT_EQ(window_.maximumSize(), QSize(710, 400));
+  EXPECT_GT(window_.maximumWidth(), 4000);
+  EXPECT_GT(window_.maximumHeight(), 4000);
+  // A window manager that honours them offers the sizes whole multiples of the images fill.
+  EXPECT_EQ(window_.baseSize(), QSize(710, 400));
+  EXPECT_EQ(window_.sizeIncrement(), QSize(640, 256));
   const Qt::WindowFlags flags = window_.windowFlags();
-  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -242,6 +249,43 @@ TEST_F(MainWindowTest, IsAFixedSizeWindowWithoutAMaximiseButton) {
   const QWidget* client = window_.centralWidget();
   EXPECT_EQ(client->geometry(),
             QRect(0, window_.menuBar()->height(), 710, 400 - window_.menuBar()->height()));
+}
+
+// Enlarged, the two images grow to twice their size, drawn pixel for pixel, and the controls
+// keep their places relative to them; made small again, everything is back where it started.
+TEST_F(MainWindowTest, AnEnlargedWindowShowsTheImagesAtAWholeMultiple) {
+  OpenGradient();
+  Find<QComboBox>("methodList")->setCurrentIndex(2);
+  QWidget* client = window_.centralWidget();
+  const auto places = [this] {
+    std::vector<QRect> rects;
+    for (const char* name : {"sourceImage", "previewImage", "modeList", "swatch3", "autoPalette",
+                             "strength", "strengthValue", "ditherFrame"}) {
+      rects.push_back(Find<QWidget>(name)->geometry());
+    }
+    return rects;
+  };
+  const std::vector<QRect> before = places();
+  window_.resize(710 + 640, 400 + 256);
+  QApplication::processEvents();
+  ASSERT_EQ(client->size(), QSize(1350, 656 - window_.menuBar()->height()));
+  auto* preview = Find<PictureDisplay>("previewImage");
+  EXPECT_EQ(preview->shown_size(), QSize(640, 512));
+  EXPECT_EQ(preview->geometry(), QRect(690, 20, 644, 516));
+  EXPECT_EQ(Find<QWidget>("sourceImage")->geometry(), QRect(15, 20, 644, 516));
+  EXPECT_EQ(Find<QWidget>("modeList")->pos(), QPoint(85, 310 + 256));
+  EXPECT_EQ(Find<QWidget>("swatch3")->geometry(), QRect(300 + 320, 310 + 256, 28, 28));
+  EXPECT_EQ(Find<QWidget>("strengthValue")->geometry(), QRect(660 + 640, 350 + 256, 35, 15));
+  const QImage shown = Shown(preview);
+  EXPECT_EQ(Painted(preview, 1).copy(QRect(preview->contentsRect().topLeft(), QSize(640, 512))),
+            shown.scaled(640, 512, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  // A change while enlarged shows at the enlarged size too.
+  Find<QComboBox>("modeList")->setCurrentIndex(0);
+  EXPECT_EQ(preview->shown_size(), QSize(640, 512));
+  window_.resize(710, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(places(), before);
+  EXPECT_EQ(preview->shown_size(), QSize(320, 256));
 }
 
 TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
@@ -255,10 +299,10 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
                                     : item->text() + " " + item->shortcut().toString());
     }
   }
-  EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Options", "&Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
-                                "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
+                                "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
                                 "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
@@ -461,6 +505,151 @@ TEST_F(MainWindowTest, TabReadsTheControlsFromTopLeftToBottomRightAndWraps) {
   const std::vector<std::string> back = walk(Qt::ShiftModifier);
   EXPECT_EQ(std::vector<std::string>(back.begin(), back.begin() + 3),
             (std::vector<std::string>{"modeList", "strength", "resetPalette"}));
+}
+
+// The keys first reach the mode list, where they are seen to act, rather than the strength.
+TEST_F(MainWindowTest, TheFocusStartsOnTheModeList) {
+  Activate();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->objectName(), "modeList");
+  QTest::keyClick(focus, Qt::Key_Right);
+  EXPECT_EQ(Find<QSlider>("strength")->value(), 50);
+  EXPECT_EQ(window_.refreshes, 0);
+}
+
+// The dashed ring of a focused swatch must be seen on every colour the machine has: black or
+// white, whichever gives the larger contrast ratio, never less than 4.5 to 1.
+TEST_F(MainWindowTest, TheFocusRingStandsOutOnEveryColour) {
+  Activate();
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  ColourSwatch* swatch = window_.swatch(0);
+  for (const Colour colour : FixedColours) {
+    SCOPED_TRACE(testing::Message() << std::hex << colour);
+    swatch->SetColour(colour);
+    swatch->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(swatch->hasFocus());
+    const QColor fill(RedOf(colour), GreenOf(colour), BlueOf(colour));
+    const QImage inside = Painted(swatch, 1).copy(swatch->contentsRect());
+    int ring_pixels = 0;
+    for (int y = 0; y < inside.height(); ++y) {
+      for (int x = 0; x < inside.width(); ++x) {
+        const QColor seen(inside.pixel(x, y));
+        if (seen == fill) continue;
+        ++ring_pixels;
+        const double a = luminance(seen) + 0.05;
+        const double b = luminance(fill) + 0.05;
+        ASSERT_GE(std::max(a, b) / std::min(a, b), 4.5) << x << "," << y;
+      }
+    }
+    EXPECT_GT(ring_pixels, 20);
+  }
+}
+
+// A long name in the recent pictures loses its middle; the menu keeps its width, and the tip
+// names the whole path.
+TEST_F(MainWindowTest, ALongRecentNameIsShortenedInItsMiddle) {
+  picture_ = Gradient(30, 20);
+  const std::string name = std::string(60, 'a') + " the middle of a long name " +
+                           std::string(60, 'z') + ".png";
+  open_answer_ = WritePicture(name, *picture_);
+  window_.open_action()->trigger();
+  QMenu* recent = window_.recent_menu();
+  QAction* item = recent->actions().first();
+  EXPECT_TRUE(item->text().startsWith("&1 aaa")) << item->text().toStdString();
+  EXPECT_TRUE(item->text().endsWith("zzz.png")) << item->text().toStdString();
+  EXPECT_TRUE(item->text().contains(QChar(0x2026)));
+  EXPECT_EQ(item->toolTip(), QFileInfo(QString::fromStdString(open_answer_)).absoluteFilePath());
+  EXPECT_LE(recent->sizeHint().width(), 420);
+}
+
+// Every kind of setting the user changes is a step that Ctrl+Z takes back and Ctrl+Shift+Z
+// brings again, in the controls, the state and the preview alike; opening a picture is none.
+TEST_F(MainWindowTest, UndoAndRedoWalkBackAndForthThroughTheChanges) {
+  Activate();
+  OpenGradient();
+  EXPECT_FALSE(window_.undo_action()->isEnabled());
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  const auto now = [this] {
+    ConversionSettings settings = window_.state().settings();
+    settings.strength = Find<QSlider>("strength")->value();
+    return settings;
+  };
+  std::vector<ConversionSettings> steps = {now()};
+  std::vector<QImage> previews = {Shown(Find<PictureDisplay>("previewImage"))};
+  pick_answer_ = FixedColours[6];
+  const std::function<void()> changes[] = {
+      [this] { Find<QComboBox>("modeList")->setCurrentIndex(1); },
+      [this] { Find<QComboBox>("methodList")->setCurrentIndex(2); },
+      [this] { QTest::keyClick(Find<QSlider>("strength"), Qt::Key_PageUp); },
+      [this] { Find<QCheckBox>("smoothScaling")->setChecked(false); },
+      [this] { QTest::mouseClick(window_.swatch(1), Qt::LeftButton); },
+      [this] { window_.serpentine_action()->trigger(); },
+      [this] { window_.match_action(ColourMatch::kPerceptual)->trigger(); },
+      [this] {
+        window_.picture_options_action()->trigger();
+        window_.picture_dialog()->brightness()->setValue(40);
+      },
+      [this] {
+        window_.picture_dialog()->fit_list()->setCurrentIndex(
+            window_.picture_dialog()->fit_list()->findData(static_cast<int>(Fit::kFit)));
+      },
+  };
+  for (const auto& change : changes) {
+    change();
+    steps.push_back(now());
+    previews.push_back(Shown(Find<PictureDisplay>("previewImage")));
+    ASSERT_NE(steps.back(), steps[steps.size() - 2]);
+  }
+  EXPECT_TRUE(window_.undo_action()->isEnabled());
+  const auto expect_at = [&](std::size_t k) {
+    SCOPED_TRACE(testing::Message() << "step " << k);
+    const ConversionSettings& settings = steps[k];
+    EXPECT_EQ(now(), settings);
+    EXPECT_EQ(Find<QComboBox>("modeList")->currentData().toInt(), settings.mode);
+    EXPECT_EQ(Find<QComboBox>("methodList")->currentData().toInt(), settings.method);
+    EXPECT_EQ(Find<QLabel>("strengthValue")->text(), QString("%1%").arg(settings.strength));
+    EXPECT_EQ(Find<QCheckBox>("smoothScaling")->isChecked(), settings.smooth_scaling);
+    EXPECT_EQ(window_.serpentine_action()->isChecked(), settings.scan == ScanOrder::kSerpentine);
+    EXPECT_TRUE(window_.match_action(settings.match)->isChecked());
+    EXPECT_EQ(window_.swatch(1)->colour(), settings.palette.Get(settings.mode, 1));
+    if (PictureDialog* dialog = window_.picture_dialog()) {
+      EXPECT_EQ(dialog->brightness()->value(), settings.adjustments.brightness);
+    }
+    EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), previews[k]);
+  };
+  // From the picture options, where the last changes were made, as from the main window.
+  ASSERT_TRUE(window_.picture_dialog()->isVisible());
+  QApplication::setActiveWindow(window_.picture_dialog());
+  for (std::size_t k = steps.size() - 1; k-- > 0;) {
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Z, Qt::ControlModifier);
+    expect_at(k);
+    if (k == steps.size() - 3) Activate();
+  }
+  EXPECT_FALSE(window_.undo_action()->isEnabled());
+  QTest::keyClick(&window_, Qt::Key_Z, Qt::ControlModifier);  // nothing more to undo
+  expect_at(0);
+  for (std::size_t k = 1; k < steps.size(); ++k) {
+    QTest::keyClick(&window_, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expect_at(k);
+  }
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  // A change after an undo is the newest step: what was undone cannot come back.
+  window_.undo_action()->trigger();
+  window_.undo_action()->trigger();
+  Find<QComboBox>("modeList")->setCurrentIndex(0);
+  EXPECT_FALSE(window_.redo_action()->isEnabled());
+  window_.undo_action()->trigger();
+  expect_at(steps.size() - 3);
+  // Opening another picture is no step, and keeps the settings.
+  OpenGradient();
+  window_.undo_action()->trigger();
+  expect_at(steps.size() - 4);
 }
 
 TEST_F(MainWindowTest, ReturnOrSpaceOnASwatchPicksBelowIt) {
@@ -923,23 +1112,68 @@ TEST_F(MainWindowTest, ThePreviewIsDrawnPixelExactAtEveryDevicePixelRatio) {
   }
 }
 
-TEST_F(MainWindowTest, AWindowCutToASmallScreenScrollsToEveryControl) {
+// On a screen too small for the default size, such as 1280 x 800 at twice the scale, the
+// window fits without scrolling: the images shrink, nearest neighbour, and the row below them
+// narrows, every control whole and in sight.
+TEST_F(MainWindowTest, OnASmallScreenTheWindowFitsWithSmallerImages) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));  // placed on the test's own screen
-  const QRect screen(0, 0, 640, 512);  // 1280 x 1024 at twice the scale
+  OpenGradient();
+  const QRect screen(0, 0, 640, 400);
+  const QMargins frame(1, 11, 1, 3);
+  window_.FitOnScreen(screen, frame);
+  EXPECT_TRUE(screen.contains(window_.geometry().marginsAdded(frame))) << window_.geometry();
+  QApplication::processEvents();
+  EXPECT_EQ(qobject_cast<QScrollArea*>(window_.centralWidget()), nullptr);
+  QWidget* client = window_.centralWidget();
+  auto* preview = Find<PictureDisplay>("previewImage");
+  EXPECT_LT(preview->shown_size().width(), 320);
+  EXPECT_EQ(preview->shown_size().width() * 4, preview->shown_size().height() * 5);
+  std::vector<QWidget*> row;
+  for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(client->rect().contains(control->geometry()));
+    if (!qobject_cast<QGroupBox*>(control)) {
+      EXPECT_EQ(client->childAt(control->geometry().center()), control);
+    }
+  }
+  // Every caption still fits its narrower box.
+  for (const char* name : {"strengthCaption", "methodCaption", "modeCaption"}) {
+    const QLabel* label = Find<QLabel>(name);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+              label->contentsRect().width())
+        << name;
+  }
+  // Nearest neighbour: every pixel drawn is one of the preview's own.
+  QSet<QRgb> own;
+  const QImage shown = Shown(preview);
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) own.insert(shown.pixel(x, y));
+  }
+  const QImage painted =
+      Painted(preview, 1).copy(QRect(preview->contentsRect().topLeft(), preview->shown_size()));
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) ASSERT_TRUE(own.contains(painted.pixel(x, y)));
+  }
+}
+
+// Smaller still, where no layout fits, the client area scrolls to every control.
+TEST_F(MainWindowTest, AWindowCutToATinyScreenScrollsToEveryControl) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  const QRect screen(0, 0, 480, 300);
   const QMargins frame(1, 22, 1, 1);
   window_.FitOnScreen(screen, frame);
   EXPECT_TRUE(screen.contains(window_.geometry().marginsAdded(frame)));
-  EXPECT_EQ(window_.width(), 638);
+  QApplication::processEvents();
   auto* scroll = qobject_cast<QScrollArea*>(window_.centralWidget());
   ASSERT_NE(scroll, nullptr);
   QWidget* client = scroll->widget();
-  EXPECT_EQ(client->width(), 710);
-  // The controls keep their places inside it, and the far ones can be scrolled to.
-  EXPECT_EQ(Find<QWidget>("strengthValue")->parentWidget(), client);
-  EXPECT_EQ(Find<QWidget>("strengthValue")->geometry(), QRect(660, 350, 35, 15));
-  scroll->ensureWidgetVisible(Find<QWidget>("strengthValue"));
+  EXPECT_GT(client->width(), window_.width());
+  QWidget* value = Find<QWidget>("strengthValue");
+  EXPECT_EQ(value->parentWidget(), client);
+  EXPECT_TRUE(client->rect().contains(value->geometry())) << client->rect() << value->geometry();
+  scroll->ensureWidgetVisible(value);
   const QRect seen(-client->pos(), scroll->viewport()->size());
-  EXPECT_TRUE(seen.contains(Find<QWidget>("strengthValue")->geometry()));
+  EXPECT_TRUE(seen.contains(value->geometry()));
 }
 
 // The note that a picture came only in part stays with its size when a long name is cut.
@@ -1045,6 +1279,7 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   EXPECT_FALSE(DropOn(window_, {QUrl("https://example.org/picture.png")}));
   EXPECT_FALSE(window_.state().HasPicture());
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(path))}));
+  QCoreApplication::processEvents();
   ASSERT_TRUE(window_.state().HasPicture());
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(), "Source Image: dropped.png (90 x 60 pixels)");
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
@@ -1053,8 +1288,20 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   const std::string text = (dir_ / "notes.png").string();
   std::ofstream(text) << "not a picture";
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
+  QCoreApplication::processEvents();
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
+}
+
+// The program the file was dragged from waits for the drop to end: an error box opened inside
+// the drop would hold it until the box was closed.
+TEST_F(MainWindowTest, ADroppedFileIsOpenedOnceTheDropHasEnded) {
+  const std::string text = (dir_ / "notes.png").string();
+  std::ofstream(text) << "not a picture";
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
 }
 
 TEST_F(MainWindowTest, PictureActionsAreGreyUntilThereIsAPicture) {
@@ -1085,11 +1332,23 @@ TEST_F(MainWindowTest, ASaveSaysWhatItWrote) {
   disc_answer_ = (dir_ / "gradient.ssd").string();
   window_.save_disc_action()->trigger();
   EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
-  // A save that fails says nothing of success.
+  // A cancelled save leaves the line as it was; one that fails says so, and no failure leaves
+  // an earlier success standing.
+  save_answer_.clear();
+  window_.save_action()->trigger();
+  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
   save_answer_ = (dir_ / "missing" / "gradient").string();
   window_.save_action()->trigger();
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
-  EXPECT_EQ(status->text(), "Saved gradient.ssd: 204800 bytes");
+  EXPECT_EQ(status->text(), "Not saved: gradient");
+  disc_answer_ = (dir_ / "missing" / "gradient.ssd").string();
+  window_.save_disc_action()->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(status->text(), "Not saved: gradient.ssd");
+  open_answer_ = (dir_ / "missing.png").string();
+  window_.open_action()->trigger();
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+  EXPECT_EQ(status->text(), "Not opened: missing.png");
   OpenGradient();  // a new picture: the old news goes
   EXPECT_EQ(status->text(), "");
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/colour_swatch.h"
 #include "app/main_window.h"
 #include "app/nothing_remembered.h"
+#include "app/painted_pixels.h"
 #include "app/picture_display.h"
 #include "app/qt_image.h"
 #include "imaging/decoder_registry.h"
@@ -200,6 +202,45 @@ TEST_F(PictureDialogTest, TheBorderAndTheScreenShapeOfAFit) {
   // In a mode of four colours slot 4 is not there: the border is slot 0, and the swatch says so.
   window_.state().SelectMode(1);
   EXPECT_EQ(dialog_->border_swatch()->colour(), settings().palette_row()[0]);
+}
+
+// Return in a field applies what was typed there, and only that: the dialog stays open and
+// no other option moves.
+TEST_F(PictureDialogTest, ReturnInACropFieldAppliesOnlyWhatWasTyped) {
+  dialog_->brightness()->setValue(30);
+  dialog_->crop_box()->setChecked(true);
+  QSpinBox* width = dialog_->crop_field(2);
+  width->selectAll();
+  QTest::keyClicks(width, "250");
+  EXPECT_EQ(settings().geometry.crop, (PixelRect{0, 0, 400, 200}));  // not at every digit
+  QTest::keyClick(width, Qt::Key_Return);
+  EXPECT_EQ(settings().geometry.crop, (PixelRect{0, 0, 250, 200}));
+  EXPECT_EQ(settings().adjustments.brightness, 30);
+  EXPECT_TRUE(dialog_->isVisible());
+  QTest::keyClick(width, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(settings().adjustments.brightness, 30);
+  EXPECT_TRUE(dialog_->crop_box()->isChecked());
+}
+
+// The swatch beside the border slot shows that slot's colour while a fit leaves a border, and
+// is hatched, as an unused slot is, while none does.
+TEST_F(PictureDialogTest, TheBorderSwatchShowsTheBorderColour) {
+  ColourSwatch* swatch = dialog_->border_swatch();
+  const auto colours = [swatch] {
+    const QImage inside = Painted(swatch, 1).copy(swatch->contentsRect());
+    QSet<QRgb> seen;
+    for (int y = 0; y < inside.height(); ++y) {
+      for (int x = 0; x < inside.width(); ++x) seen.insert(inside.pixel(x, y) | 0xff000000);
+    }
+    return seen;
+  };
+  EXPECT_GE(colours().size(), 2);
+  dialog_->fit_list()->setCurrentIndex(dialog_->fit_list()->findData(static_cast<int>(Fit::kFit)));
+  dialog_->border_slot()->setValue(3);
+  EXPECT_EQ(colours(), QSet<QRgb>{qRgb(255, 255, 0)});  // mode 2's slot 3: yellow
+  EXPECT_EQ(swatch->focusPolicy(), Qt::NoFocus);
+  window_.state().SetPaletteSlot(3, FixedColours[6]);
+  EXPECT_EQ(colours(), QSet<QRgb>{qRgb(0, 255, 255)});
 }
 
 }  // namespace

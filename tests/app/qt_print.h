@@ -12,3 +12,9 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
   for (const QString& text : list) *out << '"' << text.toStdString() << "\" ";
   *out << '}';
 }
+
+#include <QRect>
+
+inline std::ostream& operator<<(std::ostream& out, const QRect& rect) {
+  return out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}

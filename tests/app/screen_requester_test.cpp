@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -48,6 +49,20 @@ TEST(ScreenRequesterTest, AsksForAnExistingFileAndThenAModeOfTheList) {
   EXPECT_EQ(ChosenScreenMode(question), 8);
   question.setTextValue("Mode 3");  // not in the list: the choice stays
   EXPECT_EQ(ChosenScreenMode(question), 8);
+}
+
+// The window manager writes the title in its own font beside its buttons: the question is wide
+// enough for the whole title in bold, with room for an icon and three buttons.
+TEST(ScreenRequesterTest, TheModeQuestionIsWideEnoughForItsTitle) {
+  QInputDialog question;
+  SetUpScreenModeQuestion(question, 2);
+  question.show();
+  QFont bold = question.font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(question.windowTitle());
+  const int button = question.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  EXPECT_GE(question.width(), title + 4 * button);
+  question.close();
 }
 
 TEST(ScreenRequesterTest, GivesThePathAndTheChosenModeOrNothing) {

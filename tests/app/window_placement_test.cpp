@@ -38,24 +38,50 @@ TEST(PlaceBesideTest, PutsTheFrameWhereBothCanBeSeen) {
     const char* name;
     QRect owner;
     QRect available;
-    QPoint corner;
+    QPoint owner_at;  // where the owner ends up
+    QPoint frame_at;
   };
   const QSize frame(390, 390);
   const Case cases[] = {
-      {"to the right", {100, 100, 718, 428}, {0, 0, 1920, 1080}, {818, 100}},
-      {"to the left", {500, 100, 718, 428}, {0, 0, 1280, 1024}, {110, 100}},
-      {"below", {281, 0, 718, 428}, {0, 0, 1280, 1024}, {281, 428}},
-      {"above", {281, 500, 718, 428}, {0, 0, 1280, 928}, {281, 110}},
-      {"lined up with the top, slid up", {1000, 900, 200, 100}, {0, 0, 1920, 1080}, {1200, 690}},
-      {"no room: over the owner's right", {0, 0, 640, 512}, {0, 0, 640, 512}, {250, 0}},
-      {"least covered: below", {1380, 100, 718, 428}, {1280, 0, 1024, 768}, {1380, 378}},
+      {"to the right", {100, 100, 718, 428}, {0, 0, 1920, 1080}, {100, 100}, {818, 100}},
+      {"to the left", {1100, 100, 718, 428}, {0, 0, 1920, 1080}, {1100, 100}, {710, 100}},
+      // A window centred on a 1280 x 800 screen has room on neither side: it makes room.
+      {"the owner moved left", {281, 186, 718, 428}, {0, 0, 1280, 800}, {172, 186}, {890, 186}},
+      {"the owner moved right, a shorter way", {300, 186, 718, 428}, {0, 0, 1280, 800},
+       {390, 186}, {0, 186}},
+      {"below", {41, 100, 718, 428}, {0, 0, 800, 1300}, {41, 100}, {41, 528}},
+      {"below, the owner moved up", {41, 236, 718, 428}, {0, 0, 800, 900}, {41, 82}, {41, 510}},
+      {"on a second screen", {1481, 186, 718, 428}, {1200, 0, 1280, 800}, {1372, 186},
+       {2090, 186}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QPoint corner = PlaceBeside(c.owner, frame, c.available);
-    EXPECT_EQ(corner, c.corner);
-    EXPECT_TRUE(c.available.contains(QRect(corner, frame)));
+    // The pictures: the top two thirds of the owner, the preview their right half.
+    const QRect shown(c.owner.left() + 5, c.owner.top() + 25, c.owner.width() - 10, 285);
+    const QRect preview = shown.adjusted(shown.width() / 2, 0, 0, 0);
+    const BesidePlacement placed = PlaceBeside(c.owner, shown, preview, frame, c.available);
+    EXPECT_EQ(placed.owner, c.owner_at);
+    EXPECT_EQ(placed.frame, c.frame_at);
+    const QRect owner(placed.owner, c.owner.size());
+    EXPECT_TRUE(c.available.contains(owner));
+    EXPECT_TRUE(c.available.contains(QRect(placed.frame, frame)));
+    EXPECT_FALSE(owner.intersects(QRect(placed.frame, frame)));
   }
+}
+
+// At twice the scale a 1920 x 1080 screen holds not both: the owner slides away and the frame
+// covers the source picture rather than the preview.
+TEST(PlaceBesideTest, WithoutRoomForBothThePreviewStaysInSight) {
+  const QRect available(0, 0, 960, 540);
+  const QRect owner(124, 55, 712, 430);
+  const QRect source(129, 80, 345, 285);
+  const QRect preview(484, 80, 347, 285);
+  const BesidePlacement placed =
+      PlaceBeside(owner, source | preview, preview, QSize(390, 390), available);
+  EXPECT_EQ(placed.owner, QPoint(248, 55));
+  EXPECT_EQ(placed.frame, QPoint(0, 55));
+  const QPoint moved = placed.owner - owner.topLeft();
+  EXPECT_FALSE(preview.translated(moved).intersects(QRect(placed.frame, QSize(390, 390))));
 }
 
 }  // namespace

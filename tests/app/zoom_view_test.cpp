@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
@@ -151,6 +152,43 @@ TEST(ZoomViewTest, NothingToShowIsEmpty) {
   view.ShowPicture(false);
   view.ShowScreen(nullptr, nullptr);
   EXPECT_TRUE(view.display()->image().isNull());
+}
+
+// It opens at the largest whole zoom whose window fits the screen, and where not even 1x does,
+// at Fit: never with scroll bars over part of the screen.
+TEST(ZoomViewTest, OpensAtTheLargestZoomThatFits) {
+  const struct {
+    QSize screen;
+    int zoom;
+  } cases[] = {
+      {{640, 400}, ZoomView::kFit},  // 1280 x 800 at twice the scale
+      {{960, 540}, ZoomView::kFit},  // 1920 x 1080 at twice the scale
+      {{1280, 800}, 1},
+      {{1920, 1080}, 1},
+      {{2560, 1440}, 2},
+      {{3840, 2160}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
+    ZoomView view(nullptr, QRect(QPoint(0, 0), c.screen));
+    const auto screen = Screen(320, 0);
+    view.ShowScreen(screen.get(), nullptr);
+    EXPECT_EQ(view.zoom(), c.zoom);
+    EXPECT_LE(view.width(), c.screen.width() * 9 / 10);
+    EXPECT_LE(view.height(), c.screen.height() * 9 / 10);
+    view.show();
+    QApplication::processEvents();
+    const auto* scroll = view.findChild<QScrollArea*>("zoomScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    if (c.zoom != ZoomView::kFit) {
+      EXPECT_EQ(view.display()->size(), QSize(640, 512) * c.zoom);
+      auto* checked = view.findChild<QAction*>(QString("zoom%1x").arg(c.zoom));
+      ASSERT_NE(checked, nullptr);
+      EXPECT_TRUE(checked->isChecked());
+    }
+  }
 }
 
 }  // namespace

@@ -938,5 +938,38 @@ TEST(ConvertUsageTest, NamesEveryFormatInLinesThatFitATerminal) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// The help of every option starts in one column, long options standing on a line of their
+// own; no line is wider than 80 columns; and the examples read a default dump back with its mode.
+TEST_F(ConvertCommandTest, HelpKeepsOneColumnAndEndsWithExamples) {
+  ASSERT_EQ(Run({"--help"}), 0);
+  const std::string help = out_.str();
+  const std::size_t options = help.find("\n  --");
+  const std::size_t examples = help.find("\n\nExamples:\n");
+  ASSERT_NE(options, std::string::npos);
+  ASSERT_NE(examples, std::string::npos);
+  std::istringstream lines(help.substr(options + 1, examples - options));
+  const std::string column(22, ' ');
+  bool help_due = false;  // an option stood alone: its help starts on the next line
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 80u);
+    if (line.rfind("  -", 0) == 0) {
+      EXPECT_FALSE(help_due);
+      help_due = line.find("  ", 2) == std::string::npos;
+      if (!help_due) {
+        EXPECT_EQ(line.find_first_not_of(' ', line.find("  ", 2)), column.size());
+      }
+    } else {
+      EXPECT_EQ(line.find_first_not_of(' '), column.size());
+      help_due = false;
+    }
+  }
+  EXPECT_NE(help.find("--colour-match NAME\n" + column + "classic"), std::string::npos);
+  EXPECT_NE(help.find("--palette LIST      one colour for each of the mode's 2, 4 or 8"),
+            std::string::npos);
+  EXPECT_NE(help.find("\n  zarbex-convert --from-screen BABOON back.png --mode 2\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zarbex

@@ -1,9 +1,10 @@
 # Installs the build into a scratch prefix and checks what a user or a package gets: the
 # programs, the manual pages, and for the window its desktop entry and icons.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DWITH_WINDOW=<ON|OFF> -DVERSION=<x.y.z>
-#              -P installed_tree_check.cmake
+#              -DBUILT_PROGRAMS=<program>|<program> -P installed_tree_check.cmake
 
 cmake_minimum_required(VERSION 3.22)
+string(REPLACE "|" ";" BUILT_PROGRAMS "${BUILT_PROGRAMS}")
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -12,15 +13,38 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
-set(expected bin/zarbex-convert share/man/man1/zarbex-convert.1)
+set(expected bin/zarbex-convert share/man/man1/zarbex-convert.1.gz share/doc/zarbex/copyright
+    share/doc/zarbex/changelog.gz)
 if(WITH_WINDOW)
-  list(APPEND expected bin/zarbex share/man/man1/zarbex.1 share/applications/zarbex.desktop
+  list(APPEND expected bin/zarbex share/man/man1/zarbex.1.gz share/applications/zarbex.desktop
        share/icons/hicolor/scalable/apps/zarbex.svg share/icons/hicolor/48x48/apps/zarbex.png)
 endif()
 set(problems "")
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${file}")
     string(APPEND problems "missing: ${file}\n")
+  endif()
+endforeach()
+
+# The manual pages and the changelog are compressed, as Debian's policy asks.
+foreach(file IN LISTS expected)
+  if(file MATCHES "\\.gz$" AND EXISTS "${PREFIX}/${file}")
+    file(READ "${PREFIX}/${file}" signature LIMIT 2 HEX)
+    if(NOT signature STREQUAL "1f8b")
+      string(APPEND problems "${file} is not gzip-compressed\n")
+    endif()
+  endif()
+endforeach()
+
+# The programs are installed without the debugging information the build keeps.
+foreach(program IN LISTS BUILT_PROGRAMS)
+  get_filename_component(name "${program}" NAME)
+  if(EXISTS "${PREFIX}/bin/${name}")
+    file(SIZE "${program}" built)
+    file(SIZE "${PREFIX}/bin/${name}" installed)
+    if(NOT installed LESS built)
+      string(APPEND problems "bin/${name} is not stripped: ${installed} bytes, as built\n")
+    endif()
   endif()
 endforeach()
 

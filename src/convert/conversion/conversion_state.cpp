@@ -296,6 +296,31 @@ void ConversionState::ResetPictureOptions() {
   RunFrom(Stage::kView);
 }
 
+void ConversionState::ApplySettings(const ConversionSettings& settings) {
+  if (FindScreenMode(settings.mode) == nullptr || FindDitherMethod(settings.method) == nullptr) {
+    return;
+  }
+  ConversionSettings wanted = settings;
+  if (wanted.geometry.crop && HasPicture()) {
+    const PictureSize size = picture_size();
+    if (!CropProblem(*wanted.geometry.crop, size.width, size.height).empty()) {
+      wanted.geometry.crop.reset();
+    }
+  }
+  if (wanted == settings_) return;
+  Stage first = Stage::kRemap;
+  if (wanted.adjustments != settings_.adjustments) first = Stage::kAdjust;
+  if (wanted.mode != settings_.mode) {
+    first = std::min(first, wanted.geometry.fit == Fit::kFit ? Stage::kView : Stage::kWorking);
+  }
+  if (wanted.geometry != settings_.geometry || wanted.smooth_scaling != settings_.smooth_scaling) {
+    first = Stage::kView;
+    levels_.reset();
+  }
+  settings_ = wanted;
+  RunFrom(first);
+}
+
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!HasPicture()) return;
   if (source_view_) {

@@ -64,6 +64,11 @@ class ConversionState {
   void SetAdjustments(const Adjustments& adjustments);
   // Every geometry and adjustment setting back to neutral.
   void ResetPictureOptions();
+  // Takes a whole set of settings at once, as an undo brings an earlier one back, and reruns
+  // the stages from the first one a changed setting touches; the remap still reads the
+  // strength from the view. An unknown mode or method changes nothing; a crop that leaves the
+  // picture is dropped.
+  void ApplySettings(const ConversionSettings& settings);
   void RunAutoPalette(AutoPaletteChoice choice);
   // Tries every palette of the mode's size drawn from the eight colours with the current
   // method, strength, scan and matching, and keeps the one whose result looks nearest the

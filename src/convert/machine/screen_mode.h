@@ -71,6 +71,8 @@ class PaletteTable {
   void Set(int mode, int slot, Colour colour) { rows_[mode][slot] = colour; }
   const Row& RowOf(int mode) const { return rows_[mode]; }
 
+  bool operator==(const PaletteTable&) const = default;
+
  private:
   std::array<Row, kRows> rows_{};  // all black at creation
 };

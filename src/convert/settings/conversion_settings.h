@@ -25,6 +25,8 @@ struct ConversionSettings {
   Geometry geometry;
   Adjustments adjustments;
 
+  bool operator==(const ConversionSettings&) const = default;
+
   const ScreenMode& screen_mode() const { return *FindScreenMode(mode); }
   const PaletteTable::Row& palette_row() const { return palette.RowOf(mode); }
   ColourDistance distance() const { return ColourDistance(match); }

@@ -198,6 +198,66 @@ TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
   }
 }
 
+// A whole set of settings taken at once, as an undo brings it back, gives the screen the
+// operations one by one give, and reruns only the stages its changes touch.
+TEST_F(ConversionStateTest, ApplyingWholeSettingsMatchesTheOperationsOneByOne) {
+  const std::string path = WritePicture("p.png", *Gradient(200, 90));
+  ConversionState stepwise(view_);
+  stepwise.OpenPicture(path);
+  const ConversionSettings start = stepwise.settings();
+  stepwise.SelectMode(5);
+  stepwise.SelectMethod(kDitherSierra24A);
+  stepwise.SetPaletteSlot(2, FixedColours[6]);
+  stepwise.SetFit(Fit::kFit);
+  stepwise.SetBorderSlot(1);
+  stepwise.SetAdjustments({.contrast = 20, .gamma = 1.5});
+  stepwise.SetCrop(PixelRect{20, 10, 150, 70});
+  const ConversionSettings end = stepwise.settings();
+
+  ConversionState at_once(view_);
+  at_once.OpenPicture(path);
+  at_once.ApplySettings(end);
+  EXPECT_EQ(at_once.settings(), end);
+  EXPECT_EQ(Pixels(*at_once.remapped()), Pixels(*stepwise.remapped()));
+  EXPECT_EQ(Pixels(*at_once.source_view()), Pixels(*stepwise.source_view()));
+  at_once.ApplySettings(start);
+  stepwise.ApplySettings(start);
+  EXPECT_EQ(Pixels(*at_once.remapped()), Pixels(*stepwise.remapped()));
+
+  struct Case {
+    const char* change;
+    std::function<void(ConversionSettings&)> apply;
+    bool rescales_view;
+  };
+  const Case cases[] = {
+      {"nothing", [](ConversionSettings&) {}, false},
+      {"palette", [](ConversionSettings& s) { s.palette.Set(2, 0, FixedColours[7]); }, false},
+      {"method", [](ConversionSettings& s) { s.method = kDitherSimple; }, false},
+      {"adjustments", [](ConversionSettings& s) { s.adjustments.saturation = -50; }, true},
+      {"crop", [](ConversionSettings& s) { s.geometry.crop = PixelRect{0, 0, 50, 50}; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ConversionSettings wanted = at_once.settings();
+    c.apply(wanted);
+    const RasterImage* view = at_once.source_view();
+    view_.Take();
+    at_once.ApplySettings(wanted);
+    const std::vector<std::string> calls = view_.Take();
+    EXPECT_EQ(calls.empty(), c.change == std::string("nothing"));
+    EXPECT_EQ(at_once.source_view() != view, c.rescales_view);
+    at_once.ApplySettings(start);
+  }
+  // A crop the picture cannot hold is dropped, the rest taken.
+  ConversionSettings too_large = start;
+  too_large.mode = 1;
+  too_large.geometry.crop = PixelRect{100, 50, 150, 70};
+  at_once.ApplySettings(too_large);
+  EXPECT_EQ(at_once.mode().number, 1);
+  EXPECT_FALSE(at_once.settings().geometry.crop.has_value());
+  EXPECT_TRUE(TakeReportedErrors().empty());
+}
+
 TEST_F(ConversionStateTest, AdjustmentsBackAtNeutralGiveTheSameBytesAsNone) {
   ConversionState state(view_);
   state.SelectMethod(kDitherFloydSteinberg);
