@@ -422,7 +422,8 @@ bool UseTileBuffer(TiffState& state) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   if (!TIFFIsTiled(tiff) || compression != COMPRESSION_NONE || state.file.in_memory()) return true;
   const tmsize_t size = TIFFTileSize(tiff);
-  if (size <= 0) return true;  // the reader refuses the file itself
+  // A tile larger than the file cannot be read whole from it: the reader refuses it itself.
+  if (size <= 0 || static_cast<std::uint64_t>(size) > state.file.size()) return true;
   state.tile_buffer.reset(new (std::nothrow) unsigned char[size]);
   return state.tile_buffer && TIFFReadBufferSetup(tiff, state.tile_buffer.get(), size) != 0;
 }
