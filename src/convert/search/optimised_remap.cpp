@@ -67,6 +67,7 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
   double from = 0;
   for (const double to : kRoundEnds) {
     RefineProgress progress;
+    progress.threads = options.threads;
     if (options.progress) {
       progress.report = [&options, from, to](double fraction) {
         return options.progress(from + (to - from) * fraction);
