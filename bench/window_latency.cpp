@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTimer>
@@ -86,7 +87,9 @@ void Key(QWidget* widget, int key) {
 }
 
 void Cancel(MainWindow& window) {
-  if (auto* dialog = window.findChild<QProgressDialog*>("progress")) dialog->cancel();
+  if (auto* dialog = window.findChild<QProgressDialog*>("progress")) {
+    if (auto* button = dialog->findChild<QPushButton*>()) button->click();
+  }
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -659,7 +659,8 @@ void MainWindow::WorkFinished(const std::shared_ptr<WorkToken>& token) {
 void MainWindow::ShowWorkProgress() {
   constexpr int kSteps = 1000;
   if (!watched_) return;
-  if (!progress_) {
+  const bool fresh = progress_ == nullptr;
+  if (fresh) {
     progress_ = new QProgressDialog(this);
     progress_->setObjectName("progress");
     progress_->setWindowTitle(kTitle);
@@ -668,11 +669,12 @@ void MainWindow::ShowWorkProgress() {
     progress_->setWindowModality(Qt::NonModal);
     progress_->setAutoReset(false);
     progress_->setAutoClose(false);
-    progress_->setMinimumDuration(0);
-    connect(progress_, &QProgressDialog::canceled, this, [this] {
+    // Cancel, the close box and Escape all stop the work.
+    const auto cancel = [this] {
       if (watched_) watched_->Cancel();
-    });
-    progress_poll_->start();
+    };
+    connect(progress_, &QProgressDialog::canceled, this, cancel);
+    connect(progress_, &QDialog::rejected, this, cancel);
   }
   // Cancelled, it stays hidden until its work has stopped.
   if (progress_->wasCanceled()) return;
@@ -681,7 +683,10 @@ void MainWindow::ShowWorkProgress() {
   const double fraction = watched_->fraction();
   progress_->setRange(0, fraction > 0 ? kSteps : 0);
   if (fraction > 0) progress_->setValue(static_cast<int>(fraction * kSteps));
-  if (!progress_->isVisible()) progress_->show();
+  if (fresh) {
+    progress_->show();
+    progress_poll_->start();
+  }
 }
 
 void MainWindow::ShowPictureOptions() {

@@ -341,7 +341,10 @@ TEST_F(MainWindowTest, SlowWorkShowsProgressLeavesTheWindowFreeAndCancels) {
   EXPECT_EQ(dialog->labelText(), "Working on the screen...");
   EXPECT_TRUE(window_.isEnabled());
   EXPECT_TRUE(Find<QSlider>("strength")->isEnabled());
-  dialog->cancel();
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  cancel->click();
   Settle(window_);
   EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
   ASSERT_NE(window_.state().remapped(), nullptr);
