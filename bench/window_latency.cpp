@@ -44,6 +44,16 @@ class Probe {
     ticker_.start(2);
   }
 
+  void Idle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    since_tick_.start();
+    longest_ = 0;
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    std::printf("%-44s longest stall %4lld ms\n", "idle, no work running",
+                static_cast<long long>(longest_));
+  }
+
   // Runs the action, then the event loop until the work it started is applied; `meanwhile` is
   // called once the progress has shown, to cancel or change something.
   void Measure(const char* what, const std::function<void()>& action,
@@ -116,6 +126,8 @@ int main(int argc, char** argv) {
     methods->setCurrentIndex(methods->findData(method));
   };
 
+  // What the machine itself holds the loop up by, with no work running.
+  probe.Idle(2000);
   probe.Measure("open the photo", [&] { window.OpenPath(photo); });
   probe.Measure("choose Optimised (slow)", [&] { choose(kDitherOptimised); });
   probe.Measure("strength step, another step once shown", [&] { Key(strength, Qt::Key_Right); },

@@ -67,7 +67,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   // How long the pointer must rest during a strength drag before the preview follows it.
   static constexpr int kDragSettleMs = 120;
   // How long slow work runs before its progress shows, and how often the progress is read.
-  static constexpr int kProgressDelayMs = 200;
+  static constexpr int kProgressDelayMs = 150;
   static constexpr int kProgressPollMs = 50;
   // The room a push button keeps on each side of its caption, and the smallest font the fixed
   // layout is fitted with.

@@ -496,6 +496,7 @@ TEST_F(ConversionStateTest, ANewerChangeCancelsAndSupersedesSlowWork) {
   const std::string path = WritePicture("g.png", *Gradient(120, 90));
   HeldRunner runner;
   ConversionState state(view_, {}, &runner);
+  state.set_search_threads(3);
   state.SelectMode(8);
   state.SelectMethod(kDitherOptimised);
   state.OpenPicture(path);
@@ -516,8 +517,9 @@ TEST_F(ConversionStateTest, ANewerChangeCancelsAndSupersedesSlowWork) {
   runner.RunOldest();
   EXPECT_FALSE(state.busy());
 
-  // The same as one state that did only the last thing asked.
+  // The same as one state that did only the last thing asked, its searches on one thread.
   ConversionState alone(view_);
+  alone.set_search_threads(1);
   alone.SelectMode(8);
   alone.SelectMethod(kDitherOptimised);
   alone.SetStrength(80);
