@@ -37,6 +37,8 @@ void BM_OpenInWindow(benchmark::State& state) {
   QApplication::processEvents();
   for (auto _ : state) {
     window.open_action()->trigger();
+    // The picture is read on another thread; the window shows it once that is applied.
+    while (window.busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
   }
 }

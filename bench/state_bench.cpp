@@ -34,8 +34,9 @@ std::string WriteBenchPicture() {
 
 void BM_RefreshPreview(benchmark::State& state) {
   const std::string path = WriteBenchPicture();
-  NullView view(100);
+  NullView view;
   ConversionState conversion(view);
+  conversion.SetStrength(100);
   conversion.OpenPicture(path);
   std::remove(path.c_str());
   conversion.SelectMode(static_cast<int>(state.range(0)));
@@ -61,8 +62,9 @@ std::unique_ptr<RasterImage> MakeLargePicture() {
 // only the adjust, remap and preview stages rerun. Argument 1 also normalises (the levels
 // measured once, before the loop).
 void BM_AdjustmentChange(benchmark::State& state) {
-  NullView view(100);
+  NullView view;
   ConversionState conversion(view);
+  conversion.SetStrength(100);
   conversion.SelectMethod(kDitherFloydSteinberg);
   conversion.TakePicture(MakeLargePicture(), "large");
   const bool normalize = state.range(0) != 0;
@@ -81,8 +83,9 @@ BENCHMARK(BM_AdjustmentChange)->ArgName("normalize")->Arg(0)->Arg(1)->Unit(
 // For comparison: a change that rescales the same picture (the fit), which is what every
 // adjustment would cost if it were applied before the scale.
 void BM_FitChange(benchmark::State& state) {
-  NullView view(100);
+  NullView view;
   ConversionState conversion(view);
+  conversion.SetStrength(100);
   conversion.SelectMethod(kDitherFloydSteinberg);
   conversion.TakePicture(MakeLargePicture(), "large");
   bool fit = false;

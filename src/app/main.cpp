@@ -35,7 +35,15 @@ int CheckStart(zarbex::MainWindow& window, const std::string& picture) {
   });
   window.show();
   QApplication::processEvents();
-  if (!picture.empty() && !window.OpenPath(picture)) failed = true;
+  if (!picture.empty()) {
+    // The picture is read on another thread; its answer comes back through the event loop.
+    bool answered = false;
+    window.OpenPath(picture, [&](bool opened) {
+      answered = true;
+      if (!opened) failed = true;
+    });
+    while (!answered) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   QApplication::processEvents();
   zarbex::SetErrorHandler({});
   std::fprintf(stderr,

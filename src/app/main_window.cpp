@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -146,7 +147,14 @@ MainWindow::MainWindow(QWidget* parent)
   resize(kClientWidth, kClientHeight);
   centralWidget()->installEventFilter(this);
   CentreOnScreen();
-  state_ = std::make_unique<ConversionState>(*this);
+  work_thread_ = std::make_unique<WorkThread>();
+  work_thread_->on_started = [this](const std::shared_ptr<WorkToken>& token) {
+    WorkStarted(token);
+  };
+  work_thread_->on_finished = [this](const std::shared_ptr<WorkToken>& token) {
+    WorkFinished(token);
+  };
+  state_ = std::make_unique<ConversionState>(*this, ConversionSettings{}, work_thread_.get());
   RestoreSettings();
   history_ = std::make_unique<SettingsHistory>(CurrentSettings());
   UpdateUndoActions();
@@ -308,6 +316,10 @@ void MainWindow::CreateControls() {
   drag_settle_ = new QTimer(this);
   drag_settle_->setSingleShot(true);
   drag_settle_->setInterval(kDragSettleMs);
+  progress_delay_ = new QTimer(this);
+  progress_delay_->setSingleShot(true);
+  progress_poll_ = new QTimer(this);
+  progress_poll_->setInterval(kProgressPollMs);
 }
 
 void MainWindow::ConnectControls() {
@@ -339,6 +351,8 @@ void MainWindow::ConnectControls() {
     NoteSettings();  // a drag is one step
   });
   connect(drag_settle_, &QTimer::timeout, this, &MainWindow::FlushStrengthRemap);
+  connect(progress_delay_, &QTimer::timeout, this, &MainWindow::ShowWorkProgress);
+  connect(progress_poll_, &QTimer::timeout, this, &MainWindow::ShowWorkProgress);
   for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
     connect(swatches_[slot], &ColourSwatch::clicked, this, [this, slot] { PickSlotColour(slot); });
   }
@@ -392,6 +406,7 @@ void MainWindow::RestoreSettings() {
       *saved.strength <= strength_->maximum()) {
     strength_->setValue(*saved.strength);
     strength_value_->setText(QString::number(*saved.strength) + "%");
+    state_->SetStrength(*saved.strength);
   }
   if (saved.smooth_scaling) {
     smooth_->setChecked(*saved.smooth_scaling);
@@ -473,24 +488,27 @@ void MainWindow::moveEvent(QMoveEvent* event) {
                  frame.right() - client.right(), frame.bottom() - client.bottom()));
 }
 
-bool MainWindow::OpenPath(const std::string& path) {
-  if (!state_->OpenPicture(path)) {
+void MainWindow::OpenPath(const std::string& path, std::function<void(bool opened)> done) {
+  state_->OpenPicture(path, [this, path, done = std::move(done)](bool opened) {
     const QString text = PathText(path);
-    ShowStatus(QString("Not opened: %1").arg(QFileInfo(text).fileName()));
-    // A recent picture that has gone is dropped from the list; one that only failed to load
-    // stays, since the file may be mended.
-    if (!QFileInfo::exists(text)) {
-      remembered_.RemoveRecentFile(QFileInfo(text).absoluteFilePath());
-      FillRecentMenu();
+    if (!opened) {
+      ShowStatus(QString("Not opened: %1").arg(QFileInfo(text).fileName()));
+      // A recent picture that has gone is dropped from the list; one that only failed to load
+      // stays, since the file may be mended.
+      if (!QFileInfo::exists(text)) {
+        remembered_.RemoveRecentFile(QFileInfo(text).absoluteFilePath());
+        FillRecentMenu();
+      }
+      if (done) done(false);
+      return;
     }
-    return false;
-  }
-  const QFileInfo picture(PathText(path));
-  remembered_.set_open_folder(picture.absolutePath());
-  remembered_.AddRecentFile(picture.absoluteFilePath());
-  FillRecentMenu();
-  ShowOpened(picture);
-  return true;
+    const QFileInfo picture(text);
+    remembered_.set_open_folder(picture.absolutePath());
+    remembered_.AddRecentFile(picture.absoluteFilePath());
+    FillRecentMenu();
+    ShowOpened(picture);
+    if (done) done(true);
+  });
 }
 
 void MainWindow::OpenScreen() {
@@ -528,7 +546,14 @@ QString MainWindow::SaveFolder() const {
   return QFileInfo(PathText(state_->picture_path())).absolutePath();
 }
 
+void MainWindow::FinishWork() {
+  // Every change has started the work that will show it, so this ends.
+  while (state_->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void MainWindow::Save() {
+  // What is saved is what the controls now ask for, not a result of earlier settings.
+  FinishWork();
   std::string chosen;
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveScreen([&] { return chosen = dialogs_.ask_save_path(SaveFolder(), name); })) {
@@ -541,6 +566,7 @@ void MainWindow::Save() {
 }
 
 void MainWindow::SaveDiscImage() {
+  FinishWork();
   std::string chosen;
   const QString name = SuggestedSaveName(PathText(state_->picture_path()));
   if (!state_->SaveDiscImage(
@@ -675,8 +701,7 @@ void MainWindow::StrengthMoved(int value) {
   strength_value_->setText(QString::number(value) + "%");
   remembered_.set_strength(value);
   if (!strength_->isSliderDown()) NoteSettings();
-  if (state_->method() == kDitherNone) return;
-  if (strength_->isSliderDown()) {
+  if (state_->method() != kDitherNone && strength_->isSliderDown()) {
     // A drag remaps only where the pointer rests or is released; no event is held back.
     strength_remap_pending_ = true;
     drag_settle_->start();
@@ -684,20 +709,70 @@ void MainWindow::StrengthMoved(int value) {
   }
   strength_remap_pending_ = false;
   drag_settle_->stop();
-  state_->RefreshPreview();
+  state_->SetStrength(value);
 }
 
 void MainWindow::FlushStrengthRemap() {
   drag_settle_->stop();
-  const DitherMethodEntry* method = FindDitherMethod(state_->method());
-  const bool slow = method != nullptr && method->kind == MethodKind::kOptimise;
-  // A slow method waits for the release; nothing starts while an operation shows progress.
-  if ((slow && strength_->isSliderDown()) || progress_clock_.isValid()) {
-    if (progress_clock_.isValid()) drag_settle_->start();
-    return;
+  // Slow work started by an earlier rest is superseded by this one.
+  if (std::exchange(strength_remap_pending_, false)) state_->SetStrength(strength_->value());
+}
+
+void MainWindow::WorkStarted(const std::shared_ptr<WorkToken>& token) {
+  watched_ = token;
+  // A dialog whose Cancel was pressed belonged to the work that was stopped.
+  if (progress_ && progress_->wasCanceled()) {
+    delete progress_;
+    progress_ = nullptr;
   }
-  if (!std::exchange(strength_remap_pending_, false)) return;
-  if (state_->method() != kDitherNone) state_->RefreshPreview();
+  if (progress_) {
+    ShowWorkProgress();
+  } else if (!progress_delay_->isActive()) {
+    progress_delay_->start(progress_delay_ms_);
+  }
+}
+
+void MainWindow::WorkFinished(const std::shared_ptr<WorkToken>& token) {
+  // Older work that finished after a newer one started leaves the newer one's progress.
+  if (token != watched_) return;
+  watched_.reset();
+  progress_delay_->stop();
+  progress_poll_->stop();
+  delete progress_;
+  progress_ = nullptr;
+}
+
+void MainWindow::ShowWorkProgress() {
+  constexpr int kSteps = 1000;
+  if (!watched_) return;
+  const bool fresh = progress_ == nullptr;
+  if (fresh) {
+    progress_ = new QProgressDialog(this);
+    progress_->setObjectName("progress");
+    progress_->setWindowTitle(kTitle);
+    progress_->setCancelButtonText("Cancel");
+    // The window stays free: a change made there supersedes the work.
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    // Cancel, the close box and Escape all stop the work.
+    const auto cancel = [this] {
+      if (watched_) watched_->Cancel();
+    };
+    connect(progress_, &QProgressDialog::canceled, this, cancel);
+    connect(progress_, &QDialog::rejected, this, cancel);
+  }
+  // Cancelled, it stays hidden until its work has stopped.
+  if (progress_->wasCanceled()) return;
+  progress_->setLabelText(QString::fromStdString(watched_->doing()));
+  // Work that cannot tell how far it has gone shows that it is busy.
+  const double fraction = watched_->fraction();
+  progress_->setRange(0, fraction > 0 ? kSteps : 0);
+  if (fraction > 0) progress_->setValue(static_cast<int>(fraction * kSteps));
+  if (fresh) {
+    progress_->show();
+    progress_poll_->start();
+  }
 }
 
 void MainWindow::ShowPictureOptions() {
@@ -755,31 +830,5 @@ void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {
   if (picture_dialog_) picture_dialog_->Sync();
 }
 
-int MainWindow::CurrentStrength() { return strength_->value(); }
-
-bool MainWindow::ShowProgress(double fraction) {
-  constexpr int kSteps = 1000;
-  if (!progress_clock_.isValid()) progress_clock_.start();
-  if (!progress_) {
-    // Until the dialog shows, no event is handled: nothing can start another operation.
-    if (progress_clock_.elapsed() < progress_delay_ms_) return true;
-    progress_ = new QProgressDialog("Working on the screen...", "Cancel", 0, kSteps, this);
-    progress_->setObjectName("progress");
-    progress_->setWindowModality(Qt::ApplicationModal);
-    progress_->setAutoReset(false);
-    progress_->setAutoClose(false);
-    progress_->setMinimumDuration(0);
-    progress_->show();
-  }
-  progress_->setValue(static_cast<int>(fraction * kSteps));
-  QCoreApplication::processEvents();
-  return !progress_->wasCanceled();
-}
-
-void MainWindow::EndProgress() {
-  progress_clock_.invalidate();
-  delete progress_;
-  progress_ = nullptr;
-}
 
 }  // namespace zarbex

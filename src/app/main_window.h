@@ -1,7 +1,6 @@
 // The program's one window: its menus and controls call the conversion state, which it shows.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
@@ -15,6 +14,7 @@
 
 #include "app/remembered_settings.h"
 #include "app/screen_requester.h"
+#include "app/work_thread.h"
 #include "convert/conversion/conversion_state.h"
 #include "convert/conversion/conversion_view.h"
 
@@ -67,6 +67,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   static constexpr int kSwatchImageSize = 24;
   // How long the pointer must rest during a strength drag before the preview follows it.
   static constexpr int kDragSettleMs = 120;
+  // How long slow work runs before its progress shows, and how often the progress is read.
+  static constexpr int kProgressDelayMs = 150;
+  static constexpr int kProgressPollMs = 50;
   // The room a push button keeps on each side of its caption, and the smallest font the fixed
   // layout is fitted with.
   static constexpr int kButtonMargin = 4;
@@ -99,16 +102,18 @@ class MainWindow : public QMainWindow, public ConversionView {
   QMenu* options_menu() const { return options_menu_; }
   QAction* serpentine_action() const { return serpentine_action_; }
   QAction* best_palette_action() const { return best_palette_action_; }
-  // How long an operation runs before its progress dialog shows.
+  // How long slow work runs, from the action that started it, before its progress shows.
   void set_progress_delay_ms(int ms) { progress_delay_ms_ = ms; }
+  // Slow work runs on other threads; until it is applied the state is busy.
+  bool busy() const { return state_->busy(); }
   QAction* match_action(ColourMatch match) const {
     return match_actions_[match == ColourMatch::kClassic ? 0 : 1];
   }
   ZoomView* zoom_view() const { return zoom_view_; }
 
   // Opens a picture as File, Open does once a path is chosen (a dropped file, a recent one).
-  // Whether it was loaded.
-  bool OpenPath(const std::string& path);
+  // The picture is read on another thread; the window follows once it is taken.
+  void OpenPath(const std::string& path, std::function<void(bool opened)> done = {});
 
   // Centres the window on a screen's free area, cutting it to fit there; a window cut smaller
   // than its controls scrolls them.
@@ -118,9 +123,6 @@ class MainWindow : public QMainWindow, public ConversionView {
   void ShowPreviewImage(const RasterImage* image) override;
   void SetSourceCaption(const std::string& text) override;
   void ShowPaletteSwatches(const PaletteTable& palette, int mode) override;
-  int CurrentStrength() override;
-  bool ShowProgress(double fraction) override;
-  void EndProgress() override;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -157,6 +159,11 @@ class MainWindow : public QMainWindow, public ConversionView {
   void PickSlotColour(int slot);
   void StrengthMoved(int value);
   void FlushStrengthRemap();
+  void WorkStarted(const std::shared_ptr<WorkToken>& token);
+  void WorkFinished(const std::shared_ptr<WorkToken>& token);
+  void ShowWorkProgress();
+  // Lets the work that will show the current settings finish, the window answering meanwhile.
+  void FinishWork();
   void ShowPictureOptions();
   void ShowZoomView();
   void UpdateZoomView();
@@ -194,11 +201,13 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* serpentine_action_ = nullptr;
   std::vector<QAction*> match_actions_;  // classic, perceptual
   QAction* best_palette_action_ = nullptr;
-  // The progress of a slow operation: timed from its first report, shown after the delay in an
-  // application-modal dialog, so that no other operation can start meanwhile.
-  QElapsedTimer progress_clock_;
+  // The progress of the newest slow work, shown after the delay from the action that started
+  // it, in a dialog that leaves the window free: a newer change supersedes the work.
+  std::shared_ptr<WorkToken> watched_;
+  QTimer* progress_delay_ = nullptr;
+  QTimer* progress_poll_ = nullptr;
   QProgressDialog* progress_ = nullptr;
-  int progress_delay_ms_ = 300;
+  int progress_delay_ms_ = kProgressDelayMs;
   QLabel* status_ = nullptr;
   PictureDisplay* source_image_ = nullptr;
   PictureDisplay* preview_image_ = nullptr;
@@ -226,6 +235,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   // Where the picture options' frame was placed, until the window manager has framed it.
   std::optional<QPoint> dialog_frame_wanted_;
   bool placed_with_frame_ = false;
+  // Outlives the state, which gives it work.
+  std::unique_ptr<WorkThread> work_thread_;
   // Created last: it holds this window as its view.
   std::unique_ptr<ConversionState> state_;
 };

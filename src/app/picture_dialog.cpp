@@ -23,7 +23,6 @@
 #include "app/colour_swatch.h"
 #include "app/picture_display.h"
 #include "convert/conversion/pipeline.h"
-#include "convert/dither/dither_kernels.h"
 
 namespace zarbex {
 namespace {
@@ -137,20 +136,16 @@ PictureDialog::PictureDialog(ConversionState& state, QWidget* parent,
   for (QSpinBox* field : crop_fields_) {
     connect(field, &QSpinBox::valueChanged, this, &PictureDialog::ApplyCrop);
   }
+  // Every step of a drag applies at once: the source view follows it, and a slow remap still
+  // running is superseded by the next step's.
   for (QSlider* slider : {brightness_, contrast_, saturation_, gamma_}) {
     const bool gamma = slider == gamma_;
     connect(slider, &QSlider::valueChanged, this, [this, slider, gamma] {
-      if (slider->isSliderDown() && SlowRemap()) {
-        if (gamma) ShowGamma(GammaAt(gamma_->value()));
-        return;
-      }
       ApplyAdjustments(gamma);
       if (!slider->isSliderDown() && !syncing_) emit Changed();
     });
-    connect(slider, &QSlider::sliderReleased, this, [this, gamma] {
-      if (SlowRemap()) ApplyAdjustments(gamma);
-      emit Changed();
-    });
+    // A drag is one step to undo, noted when it ends.
+    connect(slider, &QSlider::sliderReleased, this, [this] { emit Changed(); });
   }
   connect(normalize_, &QCheckBox::toggled, this, [this] {
     if (syncing_) return;
@@ -321,12 +316,6 @@ int PictureDialog::GammaPosition(double gamma) {
 
 void PictureDialog::ShowGamma(double gamma) {
   gamma_value_->setText(QString::number(gamma, 'f', 2));
-}
-
-bool PictureDialog::SlowRemap() const {
-  // The optimising method takes about a second a run: a dragged slider waits for its release.
-  const DitherMethodEntry* method = FindDitherMethod(state_.method());
-  return method != nullptr && method->kind == MethodKind::kOptimise;
 }
 
 void PictureDialog::ApplyAdjustments(bool gamma_moved) {

@@ -70,7 +70,6 @@ class PictureDialog : public QDialog {
   void ApplyCrop();
   void ApplyAdjustments(bool gamma_moved);
   void ShowGamma(double gamma);
-  bool SlowRemap() const;
   void ResetToNeutral();
   // The part of the picture under a rectangle of the source view, in the picture's pixels.
   std::optional<PixelRect> PictureUnder(QRect view_rect) const;

@@ -1,6 +1,6 @@
-// zarbex-convert: loads each picture, runs the conversion's stages once with the settings the
-// command line gives (scale, choose the palette when asked, remap, preview when asked) and
-// saves the dump and/or the disc; several pictures make one slideshow disc.
+// zarbex-convert: loads each picture, has the conversion state run its stages once with the
+// settings the command line gives (choosing the palette or the settings when asked) and saves
+// the dump and/or the disc; several pictures make one slideshow disc.
 #include "cli/convert_command.h"
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
+#include "convert/conversion/conversion_state.h"
 #include "convert/conversion/pipeline.h"
 #include "convert/files/boot_disc.h"
 #include "convert/files/file_identity.h"
@@ -19,11 +20,8 @@
 #include "convert/files/screen_file.h"
 #include "convert/files/slideshow_disc.h"
 #include "convert/files/system_reason.h"
+#include "convert/machine/file_name.h"
 #include "convert/machine/screen_encoder.h"
-#include "convert/search/best_palette.h"
-#include "convert/search/best_settings.h"
-#include "convert/search/quality_score.h"
-#include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
@@ -81,11 +79,26 @@ bool IsPictureFile(const std::string& path) {
   return false;
 }
 
+// The state that converted a picture, holding the result.
 struct Converted {
-  std::unique_ptr<RasterImage> remapped;
-  ConversionSettings settings;  // with the palette --auto-palette or --best chose for it
-  double score = 0;             // worked out when --score or --best asks for it
+  std::unique_ptr<ConversionState> state;
+  const RasterImage& remapped() const { return *state->remapped(); }
+  // With the palette --auto-palette or --best chose for it.
+  const ConversionSettings& settings() const { return state->settings(); }
+  // Worked out when --score or --best asks for it.
+  double score() const { return state->score(); }
 };
+
+// What the options have the state choose before it remaps.
+Choosing ChoosingFor(const ConvertOptions& options) {
+  if (options.best) return Choosing::kBestSettings;
+  switch (options.auto_palette) {
+    case 1: return Choosing::kAutoPaletteFirst;
+    case 2: return Choosing::kAutoPaletteSecond;
+    case kBestAutoPalette: return Choosing::kBestPalette;
+    default: return Choosing::kNothing;
+  }
+}
 
 // One picture through the stages; none after a failure, which is printed.
 std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
@@ -93,7 +106,7 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   std::string why;
   // Read from disk in pieces: a large picture is reduced as it is read, never held whole.
   const std::optional<PictureFile> file = PictureFile::Open(input, options.limits, &why);
-  const SourcePicture picture =
+  SourcePicture picture =
       file ? LoadSource(*file, options.settings, options.limits, &why) : SourcePicture{};
   if (!picture.image) {
     err << "zarbex-convert: Unable to load the picture file (" << input
@@ -105,57 +118,23 @@ std::optional<Converted> ConvertPicture(const std::string& input, const ConvertO
   if (!picture.warning.empty()) {
     err << "zarbex-convert: " << input << ": warning: " << picture.warning << '\n';
   }
-  ConversionSettings settings = options.settings;
-  if (const auto& crop = settings.geometry.crop) {
+  if (const auto& crop = options.settings.geometry.crop) {
     const std::string problem = CropProblem(*crop, picture.width, picture.height);
     if (!problem.empty()) {
       err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
       return std::nullopt;
     }
   }
-  // The automatic palette counts the source view, as the window's button does.
-  const bool counts_view = options.auto_palette == 1 || options.auto_palette == 2;
-  ScaledPicture scaled = ScalePicture(picture, settings, counts_view);
-  AdjustPicture(scaled, picture, settings);
-  if (counts_view && scaled.view) {
-    AutoPaletteOfView(*scaled.view, scaled.view_area, options.auto_palette - 1, settings);
-  }
-  // Made once, for everything that scores this picture.
-  std::optional<QualityReference> reference;
-  const DitherMethodEntry* method = FindDitherMethod(settings.method);
-  const bool optimising = method != nullptr && method->kind == MethodKind::kOptimise;
-  if (options.best || options.auto_palette == kBestAutoPalette || options.print_score ||
-      optimising) {
-    reference = ScoreReference(picture, settings);
-  }
-  const bool searching = options.best || options.auto_palette == kBestAutoPalette;
-  if (searching && !reference) {
-    err << "zarbex-convert: Unable to perform image operations in ScoreReference().\n";
-    return std::nullopt;
-  }
-  std::unique_ptr<RasterImage> remapped;
-  double score = std::nan("");  // when the reference could not be made
-  if (scaled.working && options.best) {
-    BestSettings best =
-        FindBestSettings(*scaled.working, scaled.working_area, *reference, settings);
-    settings = best.settings;
-    remapped = std::move(best.screen);
-    score = best.score;
-  } else if (scaled.working) {
-    if (options.auto_palette == kBestAutoPalette) {
-      const BestPalette best =
-          FindBestPalette(*scaled.working, scaled.working_area, *reference, settings);
-      if (best.found) UsePalette(settings, best.colours);
-    }
-    remapped = RemapWorking(*scaled.working, scaled.working_area, settings, {},
-                            reference ? &*reference : nullptr);
-    if (remapped && reference) score = reference->ScoreOf(*remapped);
-  }
-  if (!remapped || !errors.empty()) {
+  // The window's own state, given every setting at once: it runs on this thread.
+  static HeadlessView view;
+  auto state = std::make_unique<ConversionState>(view, options.settings);
+  state->set_scoring(options.print_score);
+  state->TakeLoadedPicture(std::move(picture), FileNamePart(input), input, ChoosingFor(options));
+  if (!state->remapped() || !errors.empty()) {
     errors.PrintTo(err);
     return std::nullopt;
   }
-  return Converted{std::move(remapped), settings, score};
+  return Converted{std::move(state)};
 }
 
 std::string PaletteLine(const ConversionSettings& settings) {
@@ -165,10 +144,10 @@ std::string PaletteLine(const ConversionSettings& settings) {
 
 // What --best chose, on one line.
 std::string BestLine(const Converted& converted) {
-  const ConversionSettings& settings = converted.settings;
+  const ConversionSettings& settings = converted.settings();
   const PaletteTable::Row& row = settings.palette_row();
   char score[32];
-  std::snprintf(score, sizeof score, "%.3f", converted.score);
+  std::snprintf(score, sizeof score, "%.3f", converted.score());
   return std::string("best: ") + FindDitherMethod(settings.method)->name + ", " +
          (settings.scan == ScanOrder::kSerpentine ? "serpentine" : "left to right") + ", " +
          (settings.match == ColourMatch::kPerceptual ? "perceptual" : "classic") +
@@ -180,10 +159,10 @@ std::string BestLine(const Converted& converted) {
 // What --best, --print-palette and --score ask to be told of a picture.
 std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
   std::string lines = options.best ? BestLine(converted) : "";
-  if (options.print_palette) lines += PaletteLine(converted.settings);
+  if (options.print_palette) lines += PaletteLine(converted.settings());
   if (options.print_score) {
     char score[32];
-    std::snprintf(score, sizeof score, "score: %.3f\n", converted.score);
+    std::snprintf(score, sizeof score, "score: %.3f\n", converted.score());
     lines += score;
   }
   return lines;
@@ -201,9 +180,9 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   for (const std::string& input : options.inputs) {
     std::optional<Converted> converted = ConvertPicture(input, options, errors, err);
     if (!converted) return 1;
-    const ConversionSettings& settings = converted->settings;
+    const ConversionSettings& settings = converted->settings();
     std::optional<std::vector<unsigned char>> screen =
-        EncodeBBCScreen(*converted->remapped, settings.mode, settings.palette);
+        EncodeBBCScreen(converted->remapped(), settings.mode, settings.palette);
     if (!screen) {
       err << "zarbex-convert: Unable to perform image operations in EncodeBBCScreen().\n";
       return 1;
@@ -267,8 +246,8 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   ErrorCollector errors;
   std::optional<Converted> converted = ConvertPicture(options.inputs[0], options, errors, err);
   if (!converted) return 1;
-  const RasterImage& remapped = *converted->remapped;
-  const ConversionSettings& settings = converted->settings;
+  const RasterImage& remapped = converted->remapped();
+  const ConversionSettings& settings = converted->settings();
 
   // Every file of the run is made first and then committed together: a run that cannot write
   // one of them replaces none.
@@ -296,7 +275,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     }
   }
   if (!options.preview_path.empty()) {
-    const auto preview = PreviewOf(remapped, settings);
+    const RasterImage* preview = converted->state->preview();
     std::optional<std::vector<unsigned char>> png =
         preview ? EncodePng(*preview) : std::nullopt;
     if (!png) {

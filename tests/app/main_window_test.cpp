@@ -42,6 +42,7 @@
 #include "convert/files/dfs_reader.h"
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_decoder.h"
+#include "convert/machine/screen_encoder.h"
 #include "convert/search/best_palette.h"
 #include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
@@ -55,21 +56,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // The window with every refresh counted (each starts by repainting the swatches) and the
-// strength each remap read.
+// strength each refresh remapped with.
 class CountingWindow : public MainWindow {
  public:
   void ShowPaletteSwatches(const PaletteTable& palette, int mode) override {
     ++refreshes;
+    if (state().working()) strengths_remapped.push_back(state().settings().strength);
     MainWindow::ShowPaletteSwatches(palette, mode);
   }
-  int CurrentStrength() override {
-    const int strength = MainWindow::CurrentStrength();
-    strengths_read.push_back(strength);
-    return strength;
-  }
   int refreshes = 0;
-  std::vector<int> strengths_read;
+  std::vector<int> strengths_remapped;
 };
+
+// Waits until the window's slow work (an open, the optimising method, a search) is applied.
+void Settle(MainWindow& window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, 120000));
+}
 
 std::unique_ptr<RasterImage> Gradient(int width, int height) {
   auto image = CreateBlankImage(width, height);
@@ -154,6 +156,7 @@ class MainWindowTest : public ::testing::Test {
     picture_ = Gradient(200, 150);
     open_answer_ = WritePicture("gradient.png", *picture_);
     window_.open_action()->trigger();
+    Settle(window_);
     ASSERT_TRUE(window_.state().HasPicture());
   }
 
@@ -351,6 +354,8 @@ TEST_F(MainWindowTest, BestPaletteIsGreyedWithoutAPictureAndChoosesByTheScore) {
   UsePalette(expected, best.colours);
   const int refreshes = window_.refreshes;
   window_.best_palette_action()->trigger();
+  EXPECT_TRUE(window_.busy());
+  Settle(window_);
   EXPECT_EQ(state.palette().RowOf(1), expected.palette.RowOf(1));
   EXPECT_EQ(window_.refreshes, refreshes + 1);
   for (int slot = 0; slot < 4; ++slot) {
@@ -359,25 +364,63 @@ TEST_F(MainWindowTest, BestPaletteIsGreyedWithoutAPictureAndChoosesByTheScore) {
   EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
 }
 
-// A slow operation's progress shows, once it has run a while, in a modal dialog whose Cancel
-// asks it to stop; the dialog goes when the operation ends.
-TEST_F(MainWindowTest, ProgressShowsAfterADelayAndCancelAsksToStop) {
-  EXPECT_TRUE(window_.ShowProgress(0.1));  // at once: no dialog yet
-  EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
-  window_.EndProgress();
+// Slow work runs while the window stays free; its progress shows after a delay from the action
+// that started it, in a dialog that leaves the window enabled, and Cancel stops the work: the
+// optimising method keeps the screen it had reached.
+TEST_F(MainWindowTest, SlowWorkShowsProgressLeavesTheWindowFreeAndCancels) {
+  OpenGradient();
+  Find<QComboBox>("modeList")->setCurrentIndex(0);  // the widest grid: the longest search
   window_.set_progress_delay_ms(0);
-  EXPECT_TRUE(window_.ShowProgress(0.25));
-  auto* dialog = window_.findChild<QProgressDialog*>("progress");
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-  EXPECT_EQ(dialog->value(), dialog->maximum() / 4);
-  dialog->cancel();
-  EXPECT_FALSE(window_.ShowProgress(0.5));
-  window_.EndProgress();
+  const int refreshes = window_.refreshes;
+  Find<QComboBox>("methodList")->setCurrentIndex(
+      Find<QComboBox>("methodList")->findData(kDitherOptimised));
+  EXPECT_EQ(window_.refreshes, refreshes + 1);  // the swatches at once
+  EXPECT_TRUE(window_.busy());
+  QProgressDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    dialog = window_.findChild<QProgressDialog*>("progress");
+    return dialog && dialog->isVisible();
+  }));
+  EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+  EXPECT_EQ(dialog->labelText(), "Working on the screen...");
+  EXPECT_TRUE(window_.isEnabled());
+  EXPECT_TRUE(Find<QSlider>("strength")->isEnabled());
+  QPushButton* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  cancel->click();
+  Settle(window_);
   EXPECT_EQ(window_.findChild<QProgressDialog*>("progress"), nullptr);
-  EXPECT_TRUE(window_.ShowProgress(0.1));  // a new operation starts afresh
-  window_.EndProgress();
+  ASSERT_NE(window_.state().remapped(), nullptr);
+  EXPECT_EQ(window_.state().remapped()->width(), 640);
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")),
+            ToQImage(*window_.state().preview()));
+}
+
+// A change made while slow work runs supersedes it: only the newest result is shown, the same
+// as when nothing else had been asked for; a save waits for it.
+TEST_F(MainWindowTest, AChangeDuringSlowWorkSupersedesIt) {
+  OpenGradient();
+  Find<QComboBox>("modeList")->setCurrentIndex(5);  // mode 8
+  auto* methods = Find<QComboBox>("methodList");
+  methods->setCurrentIndex(methods->findData(kDitherOptimised));
+  auto* strength = Find<QSlider>("strength");
+  QTest::keyClick(strength, Qt::Key_Right);
+  QTest::keyClick(strength, Qt::Key_Right);
+  EXPECT_TRUE(window_.busy());
+  save_answer_ = (dir_ / "screen").string();
+  window_.save_action()->trigger();
+  EXPECT_FALSE(window_.busy());
+
+  HeadlessView view;
+  ConversionState alone(view, window_.state().settings());
+  alone.OpenPicture(open_answer_);
+  ASSERT_EQ(alone.settings().strength, 52);
+  EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*alone.remapped()));
+  EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ToQImage(*alone.preview()));
+  const std::string saved = testing_support::ReadFileBytes(save_answer_);
+  const auto expected = EncodeBBCScreen(*alone.remapped(), 8, alone.palette());
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), *expected);
 }
 
 TEST_F(MainWindowTest, KeysReachTheMenuItems) {
@@ -559,6 +602,7 @@ TEST_F(MainWindowTest, ALongRecentNameIsShortenedInItsMiddle) {
                            std::string(60, 'z') + ".png";
   open_answer_ = WritePicture(name, *picture_);
   window_.open_action()->trigger();
+  Settle(window_);
   QMenu* recent = window_.recent_menu();
   QAction* item = recent->actions().first();
   EXPECT_TRUE(item->text().startsWith("&1 aaa")) << item->text().toStdString();
@@ -981,11 +1025,11 @@ TEST_F(MainWindowTest, KeyboardStepsRemapAtOnce) {
   OpenGradient();
   Find<QComboBox>("methodList")->setCurrentIndex(2);
   auto* strength = Find<QSlider>("strength");
-  window_.strengths_read.clear();
+  window_.strengths_remapped.clear();
   QTest::keyClick(strength, Qt::Key_Right);
   QTest::keyClick(strength, Qt::Key_PageUp);
   QTest::keyClick(strength, Qt::Key_Home);
-  EXPECT_EQ(window_.strengths_read,
+  EXPECT_EQ(window_.strengths_remapped,
             (std::vector<int>{51, 51 + strength->pageStep(), 0}));
   EXPECT_EQ(Find<QLabel>("strengthValue")->text(), "0%");
   EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(0));
@@ -1004,7 +1048,7 @@ TEST_F(MainWindowTest, ADragRemapsWhereItIsReleased) {
   EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), at_start);
   strength->setSliderDown(false);
   EXPECT_EQ(window_.refreshes, refreshes + 1);
-  EXPECT_EQ(window_.strengths_read.back(), 10);
+  EXPECT_EQ(window_.strengths_remapped.back(), 10);
   EXPECT_EQ(Shown(Find<PictureDisplay>("previewImage")), ExpectedPreview(10));
   // A press and release without a move asks for nothing.
   strength->setSliderDown(true);
@@ -1025,7 +1069,7 @@ TEST_F(MainWindowTest, ADragWithTheMouseRemapsOnlyOnRelease) {
   EXPECT_EQ(window_.refreshes, refreshes);
   QTest::mouseRelease(strength, Qt::LeftButton, {}, handle + QPoint(-30, 0));
   EXPECT_EQ(window_.refreshes, refreshes + 1);
-  EXPECT_EQ(window_.strengths_read.back(), strength->value());
+  EXPECT_EQ(window_.strengths_remapped.back(), strength->value());
 }
 
 TEST_F(MainWindowTest, ADragThatRestsRemapsWithoutARelease) {
@@ -1036,7 +1080,7 @@ TEST_F(MainWindowTest, ADragThatRestsRemapsWithoutARelease) {
   strength->setSliderDown(true);
   strength->setSliderPosition(70);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_.refreshes == refreshes + 1; }, 5000));
-  EXPECT_EQ(window_.strengths_read.back(), 70);
+  EXPECT_EQ(window_.strengths_remapped.back(), 70);
   EXPECT_TRUE(strength->isSliderDown());
   strength->setSliderDown(false);  // nothing moved since it rested
   EXPECT_EQ(window_.refreshes, refreshes + 1);
@@ -1193,6 +1237,7 @@ TEST_F(MainWindowTest, ALongFileNameKeepsTheIncompleteNote) {
   testing_support::WriteFileBytes(path, bytes);
   open_answer_ = path;
   window_.open_action()->trigger();
+  Settle(window_);
   ASSERT_TRUE(window_.state().HasPicture());
   const QString title = Find<QGroupBox>("sourceFrame")->title();
   EXPECT_TRUE(title.startsWith("Source Image: a picture")) << title.toStdString();
@@ -1205,6 +1250,7 @@ TEST_F(MainWindowTest, ALongFileNameLosesItsMiddleAndKeepsThePictureSize) {
       "a picture with a very long name taken on holiday at the seaside in the summer.png";
   open_answer_ = WritePicture(name, *picture_);
   window_.open_action()->trigger();
+  Settle(window_);
   ASSERT_TRUE(window_.state().HasPicture());
   const QGroupBox* frame = Find<QGroupBox>("sourceFrame");
   const QString title = frame->title();
@@ -1279,7 +1325,8 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   EXPECT_FALSE(DropOn(window_, {QUrl("https://example.org/picture.png")}));
   EXPECT_FALSE(window_.state().HasPicture());
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(path))}));
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();  // the drop opens its file once it has ended
+  Settle(window_);
   ASSERT_TRUE(window_.state().HasPicture());
   EXPECT_EQ(Find<QGroupBox>("sourceFrame")->title(), "Source Image: dropped.png (90 x 60 pixels)");
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
@@ -1288,7 +1335,8 @@ TEST_F(MainWindowTest, ADroppedPictureFileOpens) {
   const std::string text = (dir_ / "notes.png").string();
   std::ofstream(text) << "not a picture";
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();  // the drop opens its file once it has ended
+  Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(window_.windowTitle(), "dropped.png - Zarbex 0.7");
 }
@@ -1301,6 +1349,7 @@ TEST_F(MainWindowTest, ADroppedFileIsOpenedOnceTheDropHasEnded) {
   EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(text))}));
   EXPECT_TRUE(TakeReportedErrors().empty());
   QCoreApplication::processEvents();
+  Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
 }
 
@@ -1315,6 +1364,7 @@ TEST_F(MainWindowTest, PictureActionsAreGreyUntilThereIsAPicture) {
   EXPECT_EQ(window_.windowTitle(), "Zarbex 0.7");
   open_answer_ = (dir_ / "missing.png").string();
   window_.open_action()->trigger();  // fails: still nothing
+  Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(enabled(), std::vector<bool>(4, false));
   OpenGradient();
@@ -1347,6 +1397,7 @@ TEST_F(MainWindowTest, ASaveSaysWhatItWrote) {
   EXPECT_EQ(status->text(), "Not saved: gradient.ssd");
   open_answer_ = (dir_ / "missing.png").string();
   window_.open_action()->trigger();
+  Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(status->text(), "Not opened: missing.png");
   OpenGradient();  // a new picture: the old news goes
@@ -1407,9 +1458,11 @@ TEST_F(MainWindowTest, RecentPicturesAreListedNewestFirstAndReopen) {
   for (const std::string& path : {path_a, path_b, path_a}) {
     open_answer_ = path;
     window_.open_action()->trigger();
+    Settle(window_);
   }
   open_answer_ = path_b;
   window_.open_action()->trigger();
+  Settle(window_);
   const auto items = [recent] {
     QStringList texts;
     for (QAction* item : recent->actions()) texts << (item->isSeparator() ? "-" : item->text());
@@ -1421,11 +1474,13 @@ TEST_F(MainWindowTest, RecentPicturesAreListedNewestFirstAndReopen) {
             QFileInfo(QString::fromStdString(path_a)).absoluteFilePath());
 
   recent->actions()[1]->trigger();
+  Settle(window_);
   EXPECT_EQ(window_.state().picture()->width(), 30);
   EXPECT_EQ(items().first(), "&1 a&&b.png");
   // A picture that has gone drops off the list when it is chosen.
   fs::remove(path_b);
   recent->actions()[1]->trigger();
+  Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
   EXPECT_EQ(items(), (QStringList{"&1 a&&b.png", "-", "&Clear List"}));
   // The list is there at the next start, until it is cleared.
@@ -1460,7 +1515,8 @@ TEST_F(MainWindowTest, TheLastSettingsComeBackAtTheNextStart) {
   // The swatches show mode 0 at once; nothing is remapped before there is a picture.
   EXPECT_FALSE(next.swatch(2)->clickable());
   EXPECT_EQ(next.swatch(1)->colour(), state.palette().Get(0, 1));
-  EXPECT_TRUE(next.strengths_read.empty());
+  EXPECT_EQ(state.settings().strength, 72);
+  EXPECT_TRUE(next.strengths_remapped.empty());
 }
 
 TEST_F(MainWindowTest, SettingsThatMakeNoSenseAreLeftAtTheirDefaults) {

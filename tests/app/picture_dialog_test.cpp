@@ -43,7 +43,9 @@ class PictureDialogTest : public ::testing::Test {
     }
     window_.show();
     window_.state().SelectMethod(kDitherFloydSteinberg);
-    window_.state().OpenPicture(testing_support::WritePngFile(temp_.path(), "p.png", *picture));
+    path_ = testing_support::WritePngFile(temp_.path(), "p.png", *picture);
+    window_.state().OpenPicture(path_);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.busy(); }, 120000));
     window_.picture_options_action()->trigger();
     dialog_ = window_.picture_dialog();
     ASSERT_NE(dialog_, nullptr);
@@ -55,6 +57,7 @@ class PictureDialogTest : public ::testing::Test {
   QImage Source() { return Shown(window_.findChild<PictureDisplay*>("sourceImage")); }
 
   testing_support::TempDir temp_;
+  std::string path_;
   NothingRemembered nothing_remembered_;
   MainWindow window_;
   PictureDialog* dialog_ = nullptr;
@@ -128,26 +131,38 @@ TEST_F(PictureDialogTest, EveryControlUpdatesThePreviewLive) {
   }
 }
 
-TEST_F(PictureDialogTest, WithTheOptimisingMethodADraggedSliderWaitsForItsRelease) {
+// Every step of a drag applies at once, whatever the method: the source view follows the
+// drag, and with the optimising method each step's search supersedes the one before, so the
+// preview ends as the last step's alone.
+TEST_F(PictureDialogTest, EveryStepOfADragAppliesAndTheLastSearchWins) {
   for (const int method : {kDitherFloydSteinberg, kDitherOptimised}) {
     SCOPED_TRACE(method);
-    const bool waits = method == kDitherOptimised;
     window_.state().SelectMethod(method);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.busy(); }, 120000));
     const Adjustments before = settings().adjustments;
     dialog_->brightness()->setSliderDown(true);
-    dialog_->brightness()->setValue(before.brightness + 30);
+    for (const int step : {10, 20, 30}) {
+      const QImage source = Source();
+      dialog_->brightness()->setValue(before.brightness + step);
+      EXPECT_EQ(settings().adjustments.brightness, before.brightness + step);
+      EXPECT_NE(Source(), source);
+    }
     dialog_->gamma()->setSliderDown(true);
     dialog_->gamma()->setValue(dialog_->gamma()->value() + 50);
-    EXPECT_EQ(settings().adjustments.brightness != before.brightness, !waits);
-    EXPECT_EQ(settings().adjustments.gamma != before.gamma, !waits);
-    // The value beside the gamma slider follows the drag either way.
+    EXPECT_DOUBLE_EQ(settings().adjustments.gamma,
+                     PictureDialog::GammaAt(dialog_->gamma()->value()));
     EXPECT_EQ(dialog_->findChild<QLabel*>("gammaValue")->text(),
               QString::number(PictureDialog::GammaAt(dialog_->gamma()->value()), 'f', 2));
     dialog_->brightness()->setSliderDown(false);
     dialog_->gamma()->setSliderDown(false);
-    EXPECT_EQ(settings().adjustments.brightness, before.brightness + 30);
-    EXPECT_DOUBLE_EQ(settings().adjustments.gamma,
-                     PictureDialog::GammaAt(dialog_->gamma()->value()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_.busy(); }, 120000));
+
+    HeadlessView view;
+    ConversionState alone(view, settings());
+    alone.OpenPicture(path_);
+    EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*alone.remapped()));
+    EXPECT_EQ(Preview(), ToQImage(*alone.preview()));
+    window_.state().SetAdjustments({});
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "convert/dither/auto_palette.h"
 #include "convert/files/boot_disc.h"
@@ -10,14 +11,50 @@
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/search/best_palette.h"
-#include "convert/search/remap_stage.h"
 #include "imaging/load_picture.h"
 
 namespace zarbex {
+namespace {
 
-ConversionState::ConversionState(ConversionView& view) : view_(view) {}
+constexpr const char* kOpening = "Opening the picture...";
+constexpr const char* kWorking = "Working on the screen...";
 
-void ConversionState::RunFrom(Stage first) {
+// A picture read and decoded by an open's work.
+struct OpenedPicture {
+  std::optional<PictureFile> file;
+  SourcePicture picture;
+  std::string why;
+  std::vector<MadeReport> reports;
+};
+
+Search SearchFor(Choosing choosing) {
+  switch (choosing) {
+    case Choosing::kBestPalette: return Search::kBestPalette;
+    case Choosing::kBestSettings: return Search::kBestSettings;
+    default: return Search::kNone;
+  }
+}
+
+}  // namespace
+
+ConversionState::ConversionState(ConversionView& view, const ConversionSettings& settings,
+                                 WorkRunner* runner)
+    : view_(view),
+      runner_(runner ? *runner : inline_runner_),
+      settings_(settings),
+      score_(std::nan("")) {}
+
+ConversionState::~ConversionState() {
+  if (opening_) opening_->Cancel();
+  Supersede();
+}
+
+void ConversionState::Supersede() {
+  if (remapping_) remapping_->Cancel();
+  remapping_.reset();
+}
+
+void ConversionState::RunFrom(Stage first, Choosing choosing) {
   if (first <= Stage::kWorking) {
     if (!HasPicture()) {
       view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
@@ -40,7 +77,12 @@ void ConversionState::RunFrom(Stage first) {
     // A new working copy alone leaves the source view as it is.
     Adjust(first != Stage::kWorking);
   }
-  RefreshPreview();
+  if ((choosing == Choosing::kAutoPaletteFirst || choosing == Choosing::kAutoPaletteSecond) &&
+      source_view_) {
+    AutoPaletteOfView(*source_view_, view_area_, choosing == Choosing::kAutoPaletteFirst ? 0 : 1,
+                      settings_);
+  }
+  RemapAndShow(SearchFor(choosing));
 }
 
 void ConversionState::Adjust(bool with_view) {
@@ -62,9 +104,10 @@ void ConversionState::RepaintBorder() {
   const Colour border = settings_.border_colour();
   if (border == border_shown_) return;
   border_shown_ = border;
-  for (RasterImage* image : {scaled_working_.get(), working_.get()}) {
-    if (image) FillOutside(*image, working_area_, border);
-  }
+  if (scaled_working_) FillOutside(*scaled_working_, working_area_, border);
+  // A remap still running reads the working copy: it keeps the one it has.
+  if (working_ && working_.use_count() > 1) working_ = CloneImage(*working_);
+  if (working_) FillOutside(*working_, working_area_, border);
   bool view_has_border = false;
   for (RasterImage* image : {scaled_view_.get(), source_view_.get()}) {
     if (image && !CoversImage(*image, view_area_)) {
@@ -75,53 +118,105 @@ void ConversionState::RepaintBorder() {
   if (view_has_border) view_.ShowSourceImage(source_view_.get());
 }
 
-void ConversionState::RefreshPreview() { RemapAndShow(0.0); }
+void ConversionState::RefreshPreview() { RemapAndShow(); }
 
-void ConversionState::RemapAndShow(double progress_from) {
-  view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
-  RepaintBorder();
+void ConversionState::RemapAndShow(Search search) {
+  // A search shows the swatches once it has chosen.
+  if (search == Search::kNone) {
+    view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+    RepaintBorder();
+  }
+  Supersede();
   if (!working_) {
     // Only a failed copy leaves a picture without a working copy: the last result belongs to
     // other settings and must not be saved as if it were this one.
     remapped_.reset();
     return;
   }
-  settings_.strength = view_.CurrentStrength();
-  Remap(progress_from);
-  if (!remapped_) return;  // the preview keeps what it shows
-  auto preview = PreviewOf(*remapped_, settings_);
-  if (!preview) return;
-  view_.ShowPreviewImage(preview.get());
-  preview_ = std::move(preview);
-}
-
-void ConversionState::Remap(double from) {
-  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
-  if (method == nullptr || method->kind != MethodKind::kOptimise || source() == nullptr) {
-    remapped_ = RemapWorking(*working_, working_area_, settings_);
+  auto work = std::make_shared<RemapWork>();
+  work->working = working_;
+  work->area = working_area_;
+  work->picture = SharedSource();
+  work->settings = settings_;
+  work->search = search;
+  work->score = scoring_;
+  work->threads = search_threads_;
+  if (search == Search::kBestPalette) work->routine = "RunBestPalette";
+  auto token = std::make_shared<WorkToken>(kWorking);
+  if (search == Search::kNone && !settings_.optimising()) {
+    // Quick enough to show at once.
+    ApplyRemap(search, RunRemapWork(*work, *token));
     return;
   }
-  // The only method slow enough to need progress; a stop keeps the nearest screen so far.
-  const std::optional<QualityReference> reference =
-      ScoreReference(*source(), settings_);
-  remapped_ = RemapWorking(
-      *working_, working_area_, settings_,
-      [this, from](double fraction) { return view_.ShowProgress(from + (1 - from) * fraction); },
-      reference ? &*reference : nullptr);
-  view_.EndProgress();
+  remapping_ = token;
+  auto result = std::make_shared<RemapResult>();
+  runner_.Run(
+      token, [work, token, result] { *result = RunRemapWork(*work, *token); },
+      [this, search, token, result] {
+        // A newer change has superseded it.
+        if (remapping_ != token) return;
+        remapping_.reset();
+        ApplyRemap(search, std::move(*result));
+      });
 }
 
-bool ConversionState::OpenPicture(const std::string& path) {
-  std::string why;
-  std::optional<PictureFile> file = PictureFile::Read(path, {}, &why);
-  SourcePicture picture = file ? LoadSource(*file, settings_, {}, &why) : SourcePicture{};
-  if (!picture.image) {
-    ReportError("Unable to load the picture file (" + path + ") in OpenPicture().", why);
-    return false;
+void ConversionState::ApplyRemap(Search search, RemapResult result) {
+  ReportAgain(result.reports);
+  if (!result.done) return;  // a stopped search: nothing changes
+  if (search != Search::kNone) {
+    // Only what the search chose: anything else may have been set since it started.
+    const ConversionSettings& chosen = result.settings;
+    if (search == Search::kBestSettings) {
+      settings_.method = chosen.method;
+      settings_.scan = chosen.scan;
+      settings_.match = chosen.match;
+    }
+    const int colours = chosen.screen_mode().colours;
+    const PaletteTable::Row& row = chosen.palette_row();
+    UsePalette(settings_, std::vector<Colour>(row.begin(), row.begin() + colours));
+    view_.ShowPaletteSwatches(settings_.palette, settings_.mode);
+    RepaintBorder();
   }
-  picture_file_ = std::move(file);
-  TakeSource(std::move(picture), FileNamePart(path), path);
-  return true;
+  remapped_ = std::move(result.remapped);
+  remapped_with_ = result.settings;
+  score_ = result.score;
+  if (!remapped_ || !result.preview) return;  // the preview keeps what it shows
+  preview_ = std::move(result.preview);
+  view_.ShowPreviewImage(preview_.get());
+}
+
+void ConversionState::OpenPicture(const std::string& path,
+                                  std::function<void(bool opened)> opened) {
+  if (opening_) opening_->Cancel();
+  auto token = std::make_shared<WorkToken>(kOpening);
+  opening_ = token;
+  auto loaded = std::make_shared<OpenedPicture>();
+  runner_.Run(
+      token,
+      [path, settings = settings_, loaded] {
+        ReportCapture capture;
+        loaded->file = PictureFile::Read(path, {}, &loaded->why);
+        if (loaded->file) loaded->picture = LoadSource(*loaded->file, settings, {}, &loaded->why);
+        loaded->reports = capture.Take();
+      },
+      [this, path, token, loaded, opened = std::move(opened)] {
+        // A later open has replaced it.
+        if (opening_ != token) return;
+        opening_.reset();
+        ReportAgain(loaded->reports);
+        bool taken = false;
+        if (token->cancelled()) {
+          // The user stopped it: nothing to report.
+        } else if (!loaded->picture.image) {
+          ReportError("Unable to load the picture file (" + path + ") in OpenPicture().",
+                      loaded->why);
+        } else {
+          picture_file_ = std::move(loaded->file);
+          TakeSource(std::move(loaded->picture), FileNamePart(path), path);
+          taken = true;
+        }
+        if (opened) opened(taken);
+      });
 }
 
 void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const std::string& name,
@@ -133,10 +228,20 @@ void ConversionState::TakePicture(std::unique_ptr<RasterImage> picture, const st
   TakeSource({std::move(picture), width, height, 1}, name, source_path);
 }
 
+void ConversionState::TakeLoadedPicture(SourcePicture picture, const std::string& name,
+                                        const std::string& source_path, Choosing choosing) {
+  if (!picture.image) return;
+  picture_file_.reset();
+  TakeSource(std::move(picture), name, source_path, choosing);
+}
+
 void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
-                                 const std::string& source_path) {
-  full_ = {};
-  reduced_ = {};
+                                 const std::string& source_path, Choosing choosing) {
+  // An open still reading would replace this newer picture.
+  if (opening_) opening_->Cancel();
+  opening_.reset();
+  full_.reset();
+  reduced_.reset();
   levels_.reset();
   if (settings_.geometry.crop &&
       !CropProblem(*settings_.geometry.crop, picture.width, picture.height).empty()) {
@@ -147,36 +252,43 @@ void ConversionState::TakeSource(SourcePicture picture, const std::string& name,
   view_.SetSourceCaption("Source Image: " + name + " (" + std::to_string(picture.width) + " x " +
                          std::to_string(picture.height) + " pixels" +
                          (picture.warning.empty() ? "" : ", incomplete") + ")");
-  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
+  (picture.reduction > 1 ? reduced_ : full_) =
+      std::make_shared<SourcePicture>(std::move(picture));
   view_.ShowPreviewImage(nullptr);
   preview_.reset();
-  RunFrom(Stage::kView);
+  RunFrom(Stage::kView, choosing);
 }
 
 const SourcePicture* ConversionState::Wanted() const {
-  const SourcePicture& any = reduced_.image ? reduced_ : full_;
+  if (!HasPicture()) return nullptr;
+  const SourcePicture& any = reduced_ ? *reduced_ : *full_;
   // A file whose decoding needs too much memory to keep its picture whole is never loaded
   // less reduced than that.
   const int least = any.least_reduction;
-  if (!settings_.smooth_scaling && least == 1) return full_.image ? &full_ : nullptr;
+  if (!settings_.smooth_scaling && least == 1) return full_.get();
   const KeepSize keep =
       settings_.smooth_scaling ? SmoothKeep({any.width, any.height}, settings_) : KeepSize{};
   // Every load that reduces at all can halve, so whether a smooth load would reduce this
   // picture is known from its size alone.
   if (std::max(ReductionFor(any.width, any.height, keep, ReductionSteps::kWhole), least) == 1) {
-    return full_.image ? &full_ : nullptr;
+    return full_.get();
   }
-  if (!reduced_.image) return nullptr;
+  if (!reduced_) return nullptr;
   const int factor =
-      std::max(ReductionFor(reduced_.width, reduced_.height, keep, reduced_.steps), least);
-  return factor == reduced_.reduction ? &reduced_ : nullptr;
+      std::max(ReductionFor(reduced_->width, reduced_->height, keep, reduced_->steps), least);
+  return factor == reduced_->reduction ? reduced_.get() : nullptr;
 }
 
 const SourcePicture* ConversionState::source() const {
   if (const SourcePicture* wanted = Wanted()) return wanted;
   // A picture from no file, or one whose decode at the wanted size failed: the one held.
-  if (full_.image) return &full_;
-  return reduced_.image ? &reduced_ : nullptr;
+  return full_ ? full_.get() : reduced_.get();
+}
+
+std::shared_ptr<const SourcePicture> ConversionState::SharedSource() const {
+  const SourcePicture* picture = source();
+  if (picture == nullptr) return nullptr;
+  return picture == full_.get() ? full_ : reduced_;
 }
 
 void ConversionState::DecodeForScaling() {
@@ -190,7 +302,8 @@ void ConversionState::DecodeForScaling() {
   }
   // Another reduction replaces the one held: a crop or a fill showing less of the picture
   // needs more of its pixels.
-  (picture.reduction > 1 ? reduced_ : full_) = std::move(picture);
+  (picture.reduction > 1 ? reduced_ : full_) =
+      std::make_shared<SourcePicture>(std::move(picture));
   levels_.reset();
 }
 
@@ -209,6 +322,14 @@ void ConversionState::SelectMethod(int method) {
   if (method == settings_.method || FindDitherMethod(method) == nullptr) return;
   settings_.method = method;
   RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetStrength(int strength) {
+  strength = std::clamp(strength, 0, 100);
+  if (strength == settings_.strength) return;
+  settings_.strength = strength;
+  // With method None the strength plays no part in the remap.
+  if (settings_.method != kDitherNone) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetSmoothScaling(bool smooth) {
@@ -323,35 +444,13 @@ void ConversionState::ApplySettings(const ConversionSettings& settings) {
 
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
   if (!HasPicture()) return;
-  if (source_view_) {
-    AutoPaletteOfView(*source_view_, view_area_,
-                      choice == AutoPaletteChoice::kFirstMethod ? 0 : 1, settings_);
-  }
-  RunFrom(Stage::kRemap);
+  RunFrom(Stage::kRemap, choice == AutoPaletteChoice::kFirstMethod ? Choosing::kAutoPaletteFirst
+                                                                   : Choosing::kAutoPaletteSecond);
 }
 
 void ConversionState::RunBestPalette() {
   if (source() == nullptr || !working_) return;
-  settings_.strength = view_.CurrentStrength();
-  const std::optional<QualityReference> reference =
-      ScoreReference(*source(), settings_);
-  if (!reference) {
-    ReportError("Unable to perform image operations in RunBestPalette().");
-    return;
-  }
-  const DitherMethodEntry* method = FindDitherMethod(settings_.method);
-  // With the optimising method the search is the quick part; its refinement follows.
-  const double share = method != nullptr && method->kind == MethodKind::kOptimise ? 0.3 : 1.0;
-  const BestPalette best = FindBestPalette(
-      *working_, working_area_, *reference, settings_,
-      [this, share](double fraction) { return view_.ShowProgress(share * fraction); });
-  if (!best.found) {
-    view_.EndProgress();
-    return;
-  }
-  UsePalette(settings_, best.colours);
-  if (share == 1.0) view_.EndProgress();
-  RemapAndShow(share);
+  RemapAndShow(Search::kBestPalette);
 }
 
 void ConversionState::ResetCurrentPalette() {
@@ -361,11 +460,13 @@ void ConversionState::ResetCurrentPalette() {
 }
 
 bool ConversionState::SaveScreen(const SavePathRequester& ask_path) {
-  return SaveBBCScreen(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+  return SaveBBCScreen(remapped_.get(), remapped_with_.mode, remapped_with_.palette, ask_path,
+                       Sources());
 }
 
 bool ConversionState::SaveDiscImage(const SavePathRequester& ask_path) {
-  return SaveBootDisc(remapped_.get(), settings_.mode, settings_.palette, ask_path, Sources());
+  return SaveBootDisc(remapped_.get(), remapped_with_.mode, remapped_with_.palette, ask_path,
+                      Sources());
 }
 
 std::span<const std::string> ConversionState::Sources() const {

@@ -19,13 +19,15 @@ class ConversionView {
   virtual void SetSourceCaption(const std::string& text) = 0;
   // Repaints the eight swatches from the mode's row and makes the mode's slots clickable.
   virtual void ShowPaletteSwatches(const PaletteTable& palette, int mode) = 0;
-  // The strength control's position, 0 to 100.
-  virtual int CurrentStrength() = 0;
-  // An operation that takes seconds (the optimising method, the best palette search) reports
-  // the fraction done, never going back, on this thread; false asks it to stop. EndProgress
-  // follows the last report of the operation, however it ended.
-  virtual bool ShowProgress(double /*fraction*/) { return true; }
-  virtual void EndProgress() {}
+};
+
+// A view that shows nothing: for a state driven without a window, as the command line drives it.
+class HeadlessView final : public ConversionView {
+ public:
+  void ShowSourceImage(const RasterImage*) override {}
+  void ShowPreviewImage(const RasterImage*) override {}
+  void SetSourceCaption(const std::string&) override {}
+  void ShowPaletteSwatches(const PaletteTable&, int) override {}
 };
 
 }  // namespace zarbex

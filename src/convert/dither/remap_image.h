@@ -41,6 +41,9 @@ struct RemapOptions {
   // so no error crosses its edge; the rest is border, already a slot's Colour, and stays as it
   // is (the optimising method still sees it, as the eye does).
   PixelRect area;
+  // The threads the optimising method's search shares; 0 for one a processor. The screen comes
+  // out the same on any number.
+  int threads = 0;
 };
 
 // The Colour of the nearest of slots 0..count-1 of the mode's row; the lowest slot wins ties,

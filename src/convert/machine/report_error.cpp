@@ -12,6 +12,8 @@ ErrorHandler& Handler() {
   return handler;
 }
 
+thread_local ReportCapture* capturing = nullptr;
+
 void PrintReport(const std::string& message, const std::string& detail) {
   std::fprintf(stderr, "%s\n", message.c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
@@ -24,12 +26,24 @@ std::string ErrorMessageText(const std::string& reason) {
 }
 
 void ReportError(const std::string& reason, const std::string& detail) {
+  if (capturing != nullptr) {
+    capturing->reports_.push_back({reason, detail});
+    return;
+  }
   const std::string message = ErrorMessageText(reason);
   if (Handler()) {
     Handler()(message, detail);
   } else {
     PrintReport(message, detail);
   }
+}
+
+ReportCapture::ReportCapture() : outer_(std::exchange(capturing, this)) {}
+
+ReportCapture::~ReportCapture() { capturing = outer_; }
+
+void ReportAgain(const std::vector<MadeReport>& reports) {
+  for (const MadeReport& report : reports) ReportError(report.reason, report.detail);
 }
 
 ErrorHandler SetErrorHandler(ErrorHandler handler) {

@@ -31,9 +31,9 @@ std::vector<std::vector<Colour>> CandidatePalettes(int count) {
 BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
                             const QualityReference& reference,
                             const ConversionSettings& settings,
-                            const std::function<bool(double fraction)>& progress) {
+                            const std::function<bool(double fraction)>& progress, int threads) {
   const std::vector<RankedPalette> ranked =
-      RankPalettes(working, area, reference, settings, progress);
+      RankPalettes(working, area, reference, settings, progress, threads);
   if (ranked.empty()) return {};
   return {true, ranked.front().colours, ranked.front().score};
 }
@@ -41,7 +41,8 @@ BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
 std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelRect& area,
                                         const QualityReference& reference,
                                         const ConversionSettings& settings,
-                                        const std::function<bool(double fraction)>& progress) {
+                                        const std::function<bool(double fraction)>& progress,
+                                        int threads) {
   const ScreenMode* mode = FindScreenMode(settings.mode);
   if (mode == nullptr || FindDitherMethod(settings.method) == nullptr) return {};
   std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
@@ -60,7 +61,8 @@ std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelR
     UsePalette(candidate, candidates[i]);
     scored[i] = ScoredRemap(working, area, candidate, reference, scores[i]) != nullptr;
   };
-  if (!ShareOut(static_cast<int>(candidates.size()), ThreadsToUse(), try_candidate, progress)) {
+  if (!ShareOut(static_cast<int>(candidates.size()), ThreadsToUse(threads), try_candidate,
+                progress)) {
     return {};
   }
   std::vector<RankedPalette> ranked;

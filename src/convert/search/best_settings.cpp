@@ -51,14 +51,15 @@ std::function<bool(double)> StepProgress(const std::function<bool(double)>& prog
 BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
                               const QualityReference& reference,
                               const ConversionSettings& given,
-                              const std::function<bool(double fraction)>& progress) {
+                              const std::function<bool(double fraction)>& progress,
+                              int threads) {
   if (FindScreenMode(given.mode) == nullptr) return {};
   // Every combination with the given palette.
   const std::vector<ConversionSettings> combinations = Combinations(given);
   std::vector<double> scores(combinations.size());
   std::vector<std::unique_ptr<RasterImage>> results(combinations.size());
   const bool all = ShareOut(
-      static_cast<int>(combinations.size()), ThreadsToUse(),
+      static_cast<int>(combinations.size()), ThreadsToUse(threads),
       [&](int i) {
         results[i] = ScoredRemap(working, area, combinations[i], reference, scores[i]);
       },
@@ -78,7 +79,7 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
     ConversionSettings settings = combinations[order[k]];
     const BestPalette palette =
         FindBestPalette(working, area, reference, settings,
-                        StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k));
+                        StepProgress(progress, 0.1 + 0.15 * k, 0.25 + 0.15 * k), threads);
     if (!palette.found) {
       if (progress) return {};  // stopped
       continue;
@@ -97,15 +98,16 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
   optimised.scan = kStartingDiffusions[0].scan;
   optimised.match = kStartingDiffusions[0].match;
   const std::vector<RankedPalette> palettes =
-      RankPalettes(working, area, reference, optimised, StepProgress(progress, 0.55, 0.65));
+      RankPalettes(working, area, reference, optimised, StepProgress(progress, 0.55, 0.65),
+                   threads);
   if (palettes.empty() && progress) return {};
   const int refines = std::clamp(static_cast<int>(palettes.size()), 1, kRefinedPalettes);
   for (int k = 0; k < refines; ++k) {
     ConversionSettings settings = optimised;
     if (!palettes.empty()) UsePalette(settings, palettes[k].colours);
     const double from = 0.65 + 0.35 * k / refines, to = 0.65 + 0.35 * (k + 1) / refines;
-    auto refined =
-        RemapWorking(working, area, settings, StepProgress(progress, from, to), &reference);
+    auto refined = RemapWorking(working, area, settings, StepProgress(progress, from, to),
+                                &reference, threads);
     if (!refined) continue;
     const double score = reference.ScoreOf(*refined);
     if (score < best.score) best = {settings, std::move(refined), score};

@@ -21,11 +21,13 @@ struct BestSettings {
 // (the rest is border, as FindBestPalette has it): every listed method but the optimising
 // one, with each scan order it can tell apart and each matching, on the given palette; then
 // every palette for the few that scored best; then the optimising method with the palette that
-// suits its start, kept when it scores better still. Deterministic. The progress is called on
-// the calling thread; false stops the search, which then finds nothing.
+// suits its start, kept when it scores better still. Deterministic, on any number of threads
+// (0: one a processor). The progress is called on the calling thread; false stops the search,
+// which then finds nothing.
 BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
                               const QualityReference& reference,
                               const ConversionSettings& given,
-                              const std::function<bool(double fraction)>& progress = {});
+                              const std::function<bool(double fraction)>& progress = {},
+                              int threads = 0);
 
 }  // namespace zarbex

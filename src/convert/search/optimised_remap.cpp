@@ -60,13 +60,15 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
   const QualityReference* reference = options.reference;
   if (reference == nullptr) reference = &own.emplace(target ? *target : image);
   if (StartOptimised(image, slots, strength, *reference, options.area) < 0) return false;
-  if (!target) return true;
+  // Stopped while it started: the start is the nearest screen so far.
+  if (!target || (options.progress && !options.progress(0))) return true;
   // The search measures the eye's response at the screen it starts from; another search,
   // measuring at the last one's result, finds a little more (about 1%, then less) in about half
   // the time, until one changes nothing.
   double from = 0;
   for (const double to : kRoundEnds) {
     RefineProgress progress;
+    progress.threads = options.threads;
     if (options.progress) {
       progress.report = [&options, from, to](double fraction) {
         return options.progress(from + (to - from) * fraction);

@@ -50,8 +50,10 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress,
-                                          const QualityReference* reference) {
-  if (CoversImage(working, area)) return RemapWorking(working, settings, progress, reference);
+                                          const QualityReference* reference, int threads) {
+  if (CoversImage(working, area)) {
+    return RemapWorking(working, settings, progress, reference, threads);
+  }
   // The border in the colour its slot has now; the remap leaves it as it is.
   const auto grid = CloneImage(working);
   if (!grid) {
@@ -63,6 +65,7 @@ std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const Pixe
   options.progress = progress;
   options.reference = reference;
   options.area = area;
+  options.threads = threads;
   return RemapImage(*grid, settings.mode, settings.method, settings.strength, settings.palette,
                     options);
 }
@@ -70,10 +73,11 @@ std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const Pixe
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress,
-                                          const QualityReference* reference) {
+                                          const QualityReference* reference, int threads) {
   RemapOptions options = settings.remap_options();
   options.progress = progress;
   options.reference = reference;
+  options.threads = threads;
   return RemapImage(working, settings.mode, settings.method, settings.strength,
                     settings.palette, options);
 }

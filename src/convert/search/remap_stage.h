@@ -25,15 +25,18 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 // is remapped, so no error spreads into or out of the border. None after a failure, which has
 // been reported. The optimising method follows the progress (false stops it, keeping the
 // nearest screen so far), chooses its start by the reference (none: the working copy as seen)
-// and refines towards the whole working copy, border included, changing only the area.
+// and refines towards the whole working copy, border included, changing only the area, on
+// `threads` threads (0: one a processor) with the same result on any number.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress = {},
-                                          const QualityReference* reference = nullptr);
+                                          const QualityReference* reference = nullptr,
+                                          int threads = 0);
 // The whole working copy, as without any geometry.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress = {},
-                                          const QualityReference* reference = nullptr);
+                                          const QualityReference* reference = nullptr,
+                                          int threads = 0);
 
 }  // namespace zarbex

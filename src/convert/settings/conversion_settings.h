@@ -29,6 +29,13 @@ struct ConversionSettings {
 
   const ScreenMode& screen_mode() const { return *FindScreenMode(mode); }
   const PaletteTable::Row& palette_row() const { return palette.RowOf(mode); }
+  // Whether the method is the optimising one, a search that takes seconds rather than
+  // milliseconds: what decides whether a remap needs progress, a score reference and a thread of
+  // its own.
+  bool optimising() const {
+    const DitherMethodEntry* entry = FindDitherMethod(method);
+    return entry != nullptr && entry->kind == MethodKind::kOptimise;
+  }
   ColourDistance distance() const { return ColourDistance(match); }
   RemapOptions remap_options() const { return {scan, distance()}; }
   // The border's slot, or slot 0 while the mode has too few colours for the one chosen.

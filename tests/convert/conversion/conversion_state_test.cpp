@@ -37,20 +37,8 @@ class RecordingView : public ConversionView {
     calls.push_back("swatches " + std::to_string(mode));
     swatch_row = palette.RowOf(mode);
   }
-  int CurrentStrength() override {
-    calls.push_back("strength");
-    return strength;
-  }
-  bool ShowProgress(double fraction) override {
-    progress.push_back(fraction);
-    return stop_after <= 0 || static_cast<int>(progress.size()) < stop_after;
-  }
-  void EndProgress() override { calls.push_back("end progress"); }
   std::vector<std::string> Take() { return std::exchange(calls, {}); }
 
-  int strength = 50;
-  std::vector<double> progress;
-  int stop_after = 0;  // the report that answers stop; 0 for none
   std::vector<std::string> calls;
   std::unique_ptr<RasterImage> shown_preview;
   PaletteTable::Row swatch_row{};
@@ -61,6 +49,32 @@ class RecordingView : public ConversionView {
                                         std::to_string(image->height())
                                   : " none"));
   }
+};
+
+// Keeps each piece of work until the test runs it, so that a test can change the state while
+// work is pending, cancel it, and choose when and in what order it runs.
+class HeldRunner : public WorkRunner {
+ public:
+  struct Held {
+    std::shared_ptr<WorkToken> token;
+    std::function<void()> work;
+    std::function<void()> apply;
+  };
+  void Run(std::shared_ptr<WorkToken> token, std::function<void()> work,
+           std::function<void()> apply) override {
+    held.push_back({std::move(token), std::move(work), std::move(apply)});
+  }
+  // Runs the oldest piece held, however it was cancelled, and applies it.
+  void RunOldest() {
+    Held next = std::move(held.front());
+    held.erase(held.begin());
+    next.work();
+    next.apply();
+  }
+  void RunAll() {
+    while (!held.empty()) RunOldest();
+  }
+  std::vector<Held> held;
 };
 
 std::unique_ptr<RasterImage> Gradient(int width, int height) {
@@ -114,8 +128,7 @@ TEST_F(ConversionStateTest, OpeningShowsCaptionSourceAndPreview) {
   state.OpenPicture(path);
   EXPECT_EQ(view_.Take(), (std::vector<std::string>{
                               "caption Source Image: cat.jpg (1024 x 768 pixels)",
-                              "preview none", "source 320x256", "swatches 2", "strength",
-                              "preview 320x256"}));
+                              "preview none", "source 320x256", "swatches 2", "preview 320x256"}));
   EXPECT_EQ(state.working()->width(), 160);
   EXPECT_EQ(state.working()->height(), 256);
   EXPECT_EQ(state.remapped()->width(), 160);
@@ -137,10 +150,11 @@ TEST_F(ConversionStateTest, IncompletePictureSaysSoInTheCaption) {
   bytes.resize(bytes.size() / 2);
   const std::string cut = (dir_ / "cut.png").string();
   testing_support::WriteFileBytes(cut, bytes);
-  ASSERT_TRUE(state.OpenPicture(cut));
+  state.OpenPicture(cut);
+  ASSERT_TRUE(state.HasPicture());
   EXPECT_EQ(view_.Take().front(), "caption Source Image: cut.png (200 x 150 pixels, incomplete)");
   EXPECT_TRUE(TakeReportedErrors().empty());
-  ASSERT_TRUE(state.OpenPicture(whole));
+  state.OpenPicture(whole);
   EXPECT_EQ(view_.Take().front(), "caption Source Image: whole.png (200 x 150 pixels)");
 }
 
@@ -187,7 +201,7 @@ TEST_F(ConversionStateTest, EachChangeRerunsFromTheFirstStageItTouches) {
     c.apply(state);
     std::vector<std::string> expected;
     if (c.rescales_view) expected.push_back("source 320x256");
-    for (const char* call : {"swatches", "strength", "preview 320x256"}) {
+    for (const char* call : {"swatches", "preview 320x256"}) {
       expected.push_back(std::string(call) + (call == std::string("swatches")
                                                   ? " " + std::to_string(state.mode().number)
                                                   : ""));
@@ -432,8 +446,8 @@ TEST_F(ConversionStateTest, SmoothingChosenBeforeOpeningIsUsedByIt) {
   EXPECT_EQ(Pixels(*state.working()), Pixels(*ScaledCopy(*picture, 160, 256, Raw)));
   view_.Take();
   state.SetSmoothScaling(true);
-  EXPECT_EQ(view_.Take(), (std::vector<std::string>{"source 320x256", "swatches 2", "strength",
-                                                    "preview 320x256"}));
+  EXPECT_EQ(view_.Take(),
+            (std::vector<std::string>{"source 320x256", "swatches 2", "preview 320x256"}));
   EXPECT_EQ(Pixels(*state.source_view()), Pixels(*ScaledCopy(*picture, 320, 256, Smooth)));
 }
 
@@ -494,8 +508,9 @@ TEST_F(ConversionStateTest, AutoPaletteCountsTheSourceView) {
 }
 
 // Red and cyan stripes at mode 1's grid, raw: every palette holding both is exact, and the
-// first of them is chosen.
-TEST_F(ConversionStateTest, BestPaletteShowsProgressAndAStopKeepsThePalette) {
+// first of them is chosen. The search runs as work given to the runner; cancelled, it leaves
+// the palette as it was and shows nothing.
+TEST_F(ConversionStateTest, BestPaletteRunsAsWorkAndACancelKeepsThePalette) {
   auto stripes = CreateBlankImage(320, 256);
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 320; ++x) stripes->row(y)[x] = FixedColours[(x / 5) % 2 ? 6 : 1];
@@ -505,50 +520,159 @@ TEST_F(ConversionStateTest, BestPaletteShowsProgressAndAStopKeepsThePalette) {
   const PaletteTable::Row best = {FixedColours[0], FixedColours[1], FixedColours[2],
                                   FixedColours[6], defaults[4],     defaults[5],
                                   defaults[6],     defaults[7]};
-  for (const int stop_after : {0, 2}) {
-    ConversionState state(view_);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    HeldRunner runner;
+    ConversionState state(view_, {}, &runner);
     state.SetSmoothScaling(false);
     state.SelectMode(1);
     state.SelectMethod(kDitherFloydSteinberg);
     state.OpenPicture(path);
+    runner.RunAll();
     view_.Take();
-    view_.progress.clear();
-    view_.stop_after = stop_after;
     state.RunBestPalette();
-    ASSERT_FALSE(view_.progress.empty());
-    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
-    const std::vector<std::string> calls = view_.Take();
-    EXPECT_EQ(state.palette().RowOf(1), stop_after == 0 ? best : defaults) << stop_after;
-    if (stop_after == 0) {
-      ASSERT_GE(calls.size(), 3u);
-      EXPECT_EQ(calls[1], "end progress");  // before the remap
+    ASSERT_EQ(runner.held.size(), 1u);
+    EXPECT_TRUE(state.busy());
+    EXPECT_TRUE(view_.calls.empty());  // nothing is shown before the search has chosen
+    const std::shared_ptr<WorkToken> token = runner.held[0].token;
+    if (cancel) token->Cancel();
+    runner.RunOldest();
+    EXPECT_FALSE(state.busy());
+    EXPECT_EQ(state.palette().RowOf(1), cancel ? defaults : best);
+    if (cancel) {
+      EXPECT_TRUE(view_.Take().empty());
+      EXPECT_LT(token->fraction(), 1.0);
+    } else {
+      EXPECT_EQ(view_.Take(), (std::vector<std::string>{"swatches 1", "preview 320x256"}));
       EXPECT_EQ(view_.swatch_row, best);
       EXPECT_EQ(Pixels(*state.remapped()), Pixels(*stripes));
-    } else {
-      // Nothing remapped.
-      EXPECT_EQ(calls, (std::vector<std::string>{"strength", "end progress"}));
+      EXPECT_GT(token->fraction(), 0.5);  // reported as it went
     }
   }
 }
 
-// The optimising method reports its progress; a stop keeps the screen it had reached, which is
+// The optimising method runs as work; cancelled, it keeps the screen it had reached, which is
 // shown and saved like any other.
-TEST_F(ConversionStateTest, AStoppedOptimisingMethodKeepsTheScreenSoFar) {
-  const std::string path = WritePicture("g.png", *Gradient(200, 150));
-  ConversionState state(view_);
-  state.OpenPicture(path);
-  view_.stop_after = 1;
+TEST_F(ConversionStateTest, ACancelledOptimisingMethodKeepsTheScreenSoFar) {
+  HeldRunner runner;
+  ConversionState state(view_, {}, &runner);
+  state.OpenPicture(WritePicture("g.png", *Gradient(200, 150)));
+  runner.RunAll();
   view_.Take();
   state.SelectMethod(kDitherOptimised);
-  EXPECT_EQ(view_.progress.size(), 1u);
-  const std::vector<std::string> calls = view_.Take();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "end progress"), calls.end());
-  EXPECT_EQ(calls.back(), "preview 320x256");
+  // The swatches at once; the preview once the work is applied.
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"swatches 2"});
+  ASSERT_EQ(runner.held.size(), 1u);
+  runner.held[0].token->Cancel();
+  runner.RunOldest();
+  EXPECT_EQ(view_.Take(), std::vector<std::string>{"preview 320x256"});
   ASSERT_TRUE(state.remapped());
   const PaletteTable::Row& row = state.palette().RowOf(2);
   for (const Colour p : Pixels(*state.remapped())) {
     ASSERT_NE(std::find(row.begin(), row.end(), p), row.end());
   }
+}
+
+// Each change cancels the work still running and supersedes it: whenever the older work ends,
+// its result is dropped, and only the newest is shown, as if it had been the only one.
+TEST_F(ConversionStateTest, ANewerChangeCancelsAndSupersedesSlowWork) {
+  const std::string path = WritePicture("g.png", *Gradient(120, 90));
+  HeldRunner runner;
+  ConversionState state(view_, {}, &runner);
+  state.set_search_threads(3);
+  state.SelectMode(8);
+  state.SelectMethod(kDitherOptimised);
+  state.OpenPicture(path);
+  runner.RunOldest();  // the open, which starts the remap
+  ASSERT_EQ(runner.held.size(), 1u);
+  state.SetStrength(80);
+  state.RunBestPalette();
+  ASSERT_EQ(runner.held.size(), 3u);
+  EXPECT_TRUE(runner.held[0].token->cancelled());
+  EXPECT_TRUE(runner.held[1].token->cancelled());
+  EXPECT_FALSE(runner.held[2].token->cancelled());
+  view_.Take();
+  runner.RunOldest();
+  runner.RunOldest();
+  EXPECT_TRUE(view_.calls.empty());
+  EXPECT_EQ(state.remapped(), nullptr);
+  EXPECT_TRUE(state.busy());
+  runner.RunOldest();
+  EXPECT_FALSE(state.busy());
+
+  // The same as one state that did only the last thing asked, its searches on one thread.
+  ConversionState alone(view_);
+  alone.set_search_threads(1);
+  alone.SelectMode(8);
+  alone.SelectMethod(kDitherOptimised);
+  alone.SetStrength(80);
+  alone.OpenPicture(path);
+  alone.RunBestPalette();
+  EXPECT_EQ(state.palette().RowOf(8), alone.palette().RowOf(8));
+  EXPECT_EQ(Pixels(*state.remapped()), Pixels(*alone.remapped()));
+  // A fast method shows at once, and supersedes slow work all the same.
+  state.SetStrength(60);
+  EXPECT_TRUE(state.busy());
+  state.SelectMethod(kDitherFloydSteinberg);
+  EXPECT_FALSE(state.busy());
+  ASSERT_EQ(runner.held.size(), 1u);
+  EXPECT_TRUE(runner.held[0].token->cancelled());
+  const std::vector<Colour> shown = Pixels(*state.remapped());
+  runner.RunOldest();
+  EXPECT_EQ(Pixels(*state.remapped()), shown);
+}
+
+// The strength is a setting like the others: stored at once, and remapping only when the
+// method uses it.
+TEST_F(ConversionStateTest, TheStrengthRemapsOnlyWhenTheMethodUsesIt) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  view_.Take();
+  state.SetStrength(70);
+  EXPECT_TRUE(view_.Take().empty());  // method None
+  EXPECT_EQ(state.settings().strength, 70);
+  state.SelectMethod(kDitherFloydSteinberg);
+  EXPECT_EQ(Pixels(*state.remapped()),
+            Pixels(*RemapImage(*state.working(), 2, kDitherFloydSteinberg, 70, state.palette())));
+  view_.Take();
+  state.SetStrength(70);
+  EXPECT_TRUE(view_.Take().empty());  // no change
+  state.SetStrength(150);
+  EXPECT_EQ(state.settings().strength, 100);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{"swatches 2", "preview 320x256"}));
+  state.SetStrength(-3);
+  EXPECT_EQ(state.settings().strength, 0);
+}
+
+// An open reads and decodes on the runner; the picture is taken when that is applied, and a
+// later open supersedes an earlier one still pending.
+TEST_F(ConversionStateTest, AnOpenIsTakenWhenItsWorkIsAppliedAndTheLastOneWins) {
+  const std::string first = WritePicture("first.png", *Gradient(64, 48));
+  const std::string second = WritePicture("second.png", *Gradient(80, 60));
+  HeldRunner runner;
+  ConversionState state(view_, {}, &runner);
+  std::vector<std::string> opened;
+  state.OpenPicture(first, [&](bool taken) { opened.push_back("first " + std::to_string(taken)); });
+  state.OpenPicture(second,
+                    [&](bool taken) { opened.push_back("second " + std::to_string(taken)); });
+  EXPECT_FALSE(state.HasPicture());
+  EXPECT_TRUE(state.busy());
+  EXPECT_TRUE(runner.held[0].token->cancelled());
+  runner.RunAll();
+  EXPECT_EQ(opened, std::vector<std::string>{"second 1"});
+  EXPECT_EQ(state.picture_path(), second);
+  EXPECT_EQ(view_.Take().front(), "caption Source Image: second.png (80 x 60 pixels)");
+
+  // A cancelled open takes nothing and reports nothing; a failed one reports.
+  state.OpenPicture(first, [&](bool taken) { opened.push_back("cancelled " + std::to_string(taken)); });
+  runner.held[0].token->Cancel();
+  runner.RunAll();
+  state.OpenPicture((dir_ / "missing.png").string(),
+                    [&](bool taken) { opened.push_back("missing " + std::to_string(taken)); });
+  runner.RunAll();
+  EXPECT_EQ(opened, (std::vector<std::string>{"second 1", "cancelled 0", "missing 0"}));
+  EXPECT_EQ(state.picture_path(), second);
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
 }
 
 TEST_F(ConversionStateTest, SaveWritesTheRemappedImage) {
@@ -615,8 +739,7 @@ TEST_F(ConversionStateTest, AScreenDumpIsTheSourcePictureAndConvertsBackToItself
   EXPECT_TRUE(TakeReportedErrors().empty());
   EXPECT_EQ(view_.Take(), (std::vector<std::string>{
                               "caption Source Image: old screen (160 x 256 pixels)",
-                              "preview none", "source 320x256", "swatches 2", "strength",
-                              "preview 320x256"}));
+                              "preview none", "source 320x256", "swatches 2", "preview 320x256"}));
   ASSERT_TRUE(state.HasPicture());
   EXPECT_EQ(Pixels(*state.picture()), Pixels(*DecodeBBCScreen(dump, 5, state.palette())));
   EXPECT_EQ(state.mode().number, 2);  // the mode in use stays until the user changes it
