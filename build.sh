@@ -166,7 +166,7 @@ match($0, /^[0-9]+: /) {
 /^The following tests FAILED:/ { listing = "failed"; failed = $0 "\n"; next }
 /^\t/ && listing == "failed" { failed = failed $0 "\n"; next }
 /^\t/ && listing == "skipped" { next }
-/^(test [0-9]+|Test project|UpdateCTestConfiguration|Parse Config|Internal ctest|Constructing a list|Updating test list|Checking test dependency|Done constructing|Test command:|Output from these tests|Use "--rerun-failed|Errors while running CTest)/ { next }
+/^(test [0-9]+|Test project|Added [0-9]+ tests? to meet fixture|UpdateCTestConfiguration|Parse Config|Internal ctest|Constructing a list|Updating test list|Checking test dependency|Done constructing|Test command:|Output from these tests|Use "--rerun-failed|Errors while running CTest)/ { next }
 /^ *Start +[0-9]+: / || /^ *$/ { next }
 { clear_progress(); print; fflush() }
 END {
