@@ -153,12 +153,12 @@ match($0, /^[0-9]+: /) {
   } else if ($0 ~ /\*\*\*Skipped|Not Run \(Disabled\)/) {
     ++skipped; why[(n in reason) ? reason[n] : "no reason given"]++
   } else {
-    clear_progress(); print $0; printf "%s", output[n]
+    clear_progress(); print $0; printf "%s", output[n]; fflush()
   }
   delete output[n]; delete reason[n]
-  if (tty) { printf "\r  %d of %d tests run", done, total; shown = 1 }
+  if (tty) { printf "\r  %d of %d tests run", done, total; shown = 1; fflush() }
   else if (int(done * 10 / total) > int((done - 1) * 10 / total)) {
-    printf "  %d of %d tests run\n", done, total
+    printf "  %d of %d tests run\n", done, total; fflush()
   }
   next
 }
@@ -168,9 +168,9 @@ match($0, /^[0-9]+: /) {
 /^The following tests FAILED:/ { listing = "failed"; failed = $0 "\n"; next }
 /^\t/ && listing == "failed" { failed = failed $0 "\n"; next }
 /^\t/ && listing == "skipped" { next }
-/^(test [0-9]+|Test project|UpdateCTestConfiguration|Parse Config|Internal ctest|Constructing a list|Updating test list|Checking test dependency|Done constructing|Test command:|Output from these tests|Use "--rerun-failed|Errors while running CTest)/ { next }
+/^(test [0-9]+|Test project|Added [0-9]+ tests? to meet fixture|UpdateCTestConfiguration|Parse Config|Internal ctest|Constructing a list|Updating test list|Checking test dependency|Done constructing|Test command:|Output from these tests|Use "--rerun-failed|Errors while running CTest)/ { next }
 /^ *Start +[0-9]+: / || /^ *$/ { next }
-{ clear_progress(); print }
+{ clear_progress(); print; fflush() }
 END {
   clear_progress()
   if (skipped) {
