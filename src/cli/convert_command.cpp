@@ -11,8 +11,12 @@
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
+#include "cli/run_reports.h"
+#include "cli/batch_command.h"
 #include "convert/conversion/conversion_state.h"
+#include "convert/conversion/convert_file.h"
 #include "convert/conversion/pipeline.h"
+#include "convert/conversion/run_outputs.h"
 #include "convert/files/boot_disc.h"
 #include "convert/files/file_identity.h"
 #include "convert/files/file_writer.h"
@@ -23,24 +27,12 @@
 #include "convert/machine/file_name.h"
 #include "convert/machine/screen_encoder.h"
 #include "imaging/decoder_registry.h"
+#include "imaging/find_pictures.h"
 #include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 
 namespace zarbex {
 namespace {
-
-// Output that never reached its reader (a full disk, a closed descriptor) is a failure. The
-// reason is taken from the first write that failed, which for a long text is not the flush.
-bool Printed(std::ostream& out, const std::string& text, std::ostream& err) {
-  errno = 0;
-  out << text;
-  out.flush();
-  if (out) return true;
-  const int error_number = errno;
-  err << "zarbex-convert: cannot write to standard output\n";
-  if (error_number != 0) err << "zarbex-convert: " << SystemReason(error_number) << '\n';
-  return false;
-}
 
 // Every file the run reads: the pictures, or the dump and its catalogue file.
 std::vector<NamedFile> InputsOf(const ConvertOptions& options) {
@@ -67,105 +59,21 @@ std::vector<NamedFile> OutputsOf(const ConvertOptions& options) {
   return outputs;
 }
 
-// Whether the file at path is a picture in a format Zarbex reads, by its content: a file a run
-// must not replace with a dump unless told to.
-bool IsPictureFile(const std::string& path) {
-  const std::optional<PictureFile> file = PictureFile::Open(path, {}, nullptr);
-  if (!file) return false;
-  for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
-    if (decoder->Probe(*file, {})) return true;
-    if (decoder->ClaimsAlone(file->head())) return false;
-  }
-  return false;
-}
-
-// The state that converted a picture, holding the result.
-struct Converted {
-  std::unique_ptr<ConversionState> state;
-  const RasterImage& remapped() const { return *state->remapped(); }
-  // With the palette --auto-palette or --best chose for it.
-  const ConversionSettings& settings() const { return state->settings(); }
-  // Worked out when --score or --best asks for it.
-  double score() const { return state->score(); }
-};
-
-// What the options have the state choose before it remaps.
-Choosing ChoosingFor(const ConvertOptions& options) {
-  if (options.best) return Choosing::kBestSettings;
-  switch (options.auto_palette) {
-    case 1: return Choosing::kAutoPaletteFirst;
-    case 2: return Choosing::kAutoPaletteSecond;
-    case kBestAutoPalette: return Choosing::kBestPalette;
-    default: return Choosing::kNothing;
-  }
-}
-
 // One picture through the stages; none after a failure, which is printed.
-std::optional<Converted> ConvertPicture(const std::string& input, const ConvertOptions& options,
-                                        const ErrorCollector& errors, std::ostream& err) {
-  std::string why;
-  // Read from disk in pieces: a large picture is reduced as it is read, never held whole.
-  const std::optional<PictureFile> file = PictureFile::Open(input, options.limits, &why);
-  SourcePicture picture =
-      file ? LoadSource(*file, options.settings, options.limits, &why) : SourcePicture{};
-  if (!picture.image) {
-    err << "zarbex-convert: Unable to load the picture file (" << input
-        << ") in OpenPicture().\n";
-    if (!why.empty()) err << "zarbex-convert: " << why << '\n';
-    return std::nullopt;
-  }
+std::unique_ptr<ConversionState> ConvertPicture(const std::string& input,
+                                                const ConvertOptions& options,
+                                                const ErrorCollector& errors, std::ostream& err) {
+  ConvertedFile converted = ConvertPictureFile(input, options.settings, options.limits,
+                                               ChoosingFor(options), options.print_score);
   // A picture that came only in part is converted, and the user told what is missing.
-  if (!picture.warning.empty()) {
-    err << "zarbex-convert: " << input << ": warning: " << picture.warning << '\n';
+  if (!converted.warning.empty()) {
+    err << "zarbex-convert: " << input << ": warning: " << converted.warning << '\n';
   }
-  if (const auto& crop = options.settings.geometry.crop) {
-    const std::string problem = CropProblem(*crop, picture.width, picture.height);
-    if (!problem.empty()) {
-      err << "zarbex-convert: cannot crop " << input << ": " << problem << '\n';
-      return std::nullopt;
-    }
-  }
-  // The window's own state, given every setting at once: it runs on this thread.
-  static HeadlessView view;
-  auto state = std::make_unique<ConversionState>(view, options.settings);
-  state->set_scoring(options.print_score);
-  state->TakeLoadedPicture(std::move(picture), FileNamePart(input), input, ChoosingFor(options));
-  if (!state->remapped() || !errors.empty()) {
+  if (!converted.state || !errors.empty()) {
     errors.PrintTo(err);
-    return std::nullopt;
+    return nullptr;
   }
-  return Converted{std::move(state)};
-}
-
-std::string PaletteLine(const ConversionSettings& settings) {
-  const PaletteTable::Row& row = settings.palette_row();
-  return PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) + '\n';
-}
-
-// What --best chose, on one line.
-std::string BestLine(const Converted& converted) {
-  const ConversionSettings& settings = converted.settings();
-  const PaletteTable::Row& row = settings.palette_row();
-  char score[32];
-  std::snprintf(score, sizeof score, "%.3f", converted.score());
-  return std::string("best: ") + FindDitherMethod(settings.method)->name + ", " +
-         (settings.scan == ScanOrder::kSerpentine ? "serpentine" : "left to right") + ", " +
-         (settings.match == ColourMatch::kPerceptual ? "perceptual" : "classic") +
-         ", palette " +
-         PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) +
-         ", score " + score + "\n";
-}
-
-// What --best, --print-palette and --score ask to be told of a picture.
-std::string ReportLines(const Converted& converted, const ConvertOptions& options) {
-  std::string lines = options.best ? BestLine(converted) : "";
-  if (options.print_palette) lines += PaletteLine(converted.settings());
-  if (options.print_score) {
-    char score[32];
-    std::snprintf(score, sizeof score, "score: %.3f\n", converted.score());
-    lines += score;
-  }
-  return lines;
+  return std::move(converted.state);
 }
 
 // Every picture is converted on its own, with its own automatic palette when asked, before the
@@ -178,11 +86,12 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   contents.double_sided = options.double_sided;
   std::string reports;  // each picture's, printed once the disc is written
   for (const std::string& input : options.inputs) {
-    std::optional<Converted> converted = ConvertPicture(input, options, errors, err);
+    const std::unique_ptr<ConversionState> converted =
+        ConvertPicture(input, options, errors, err);
     if (!converted) return 1;
     const ConversionSettings& settings = converted->settings();
     std::optional<std::vector<unsigned char>> screen =
-        EncodeBBCScreen(converted->remapped(), settings.mode, settings.palette);
+        EncodeBBCScreen(*converted->remapped(), settings.mode, settings.palette);
     if (!screen) {
       err << "zarbex-convert: Unable to perform image operations in EncodeBBCScreen().\n";
       return 1;
@@ -201,7 +110,8 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
 
 }  // namespace
 
-int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               bool terminal) {
   const ParsedOptions parsed = ParseConvertOptions(arguments);
   if (!parsed.error.empty()) {
     err << "zarbex-convert: " << parsed.error << "\nTry 'zarbex-convert --help'.\n";
@@ -231,6 +141,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
   if (options.from_screen) return RunFromScreen(options, out, err);
 
   RegisterPictureDecoders();
+  if (!options.out_dir.empty()) return RunBatch(options, out, err, terminal);
   if (options.slideshow) return RunSlideshow(options, out, err);
   // Two pictures named with no other word are far more often a slip than a wish to lose the
   // second one to a dump.
@@ -244,45 +155,16 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const std::vector<std::string> sources = options.inputs;
   ErrorCollector errors;
-  std::optional<Converted> converted = ConvertPicture(options.inputs[0], options, errors, err);
+  const std::unique_ptr<ConversionState> converted =
+      ConvertPicture(options.inputs[0], options, errors, err);
   if (!converted) return 1;
-  const RasterImage& remapped = converted->remapped();
-  const ConversionSettings& settings = converted->settings();
-
   // Every file of the run is made first and then committed together: a run that cannot write
   // one of them replaces none.
   OutputPlan plan;
-  if (!options.output.empty() && !PlanBBCScreen(plan, remapped, settings.mode, settings.palette,
-                                                options.output, "WriteBBCScreen")) {
+  if (!PlanRunOutputs(plan, *converted,
+                      {options.output, options.disc_path, options.preview_path})) {
     errors.PrintTo(err);
     return 1;
-  }
-  if (!options.disc_path.empty()) {
-    BootDiscContents disc;
-    disc.mode = settings.mode;
-    disc.palette = PhysicalColoursFor(settings.palette, settings.mode);
-    disc.title = DiscTitleFor(options.disc_path);
-    std::optional<std::vector<unsigned char>> screen =
-        EncodeBBCScreen(remapped, settings.mode, settings.palette);
-    if (!screen) {
-      err << "zarbex-convert: Unable to perform image operations in EncodeBBCScreen().\n";
-      return 1;
-    }
-    disc.screen = std::move(*screen);
-    if (!PlanBootDisc(plan, disc, options.disc_path)) {
-      errors.PrintTo(err);
-      return 1;
-    }
-  }
-  if (!options.preview_path.empty()) {
-    const RasterImage* preview = converted->state->preview();
-    std::optional<std::vector<unsigned char>> png =
-        preview ? EncodePng(*preview) : std::nullopt;
-    if (!png) {
-      err << "zarbex-convert: Unable to perform image operations in EncodePng().\n";
-      return 1;
-    }
-    plan.Add(options.preview_path, std::move(*png), "WritePreview");
   }
   if (!plan.Commit(sources)) {
     errors.PrintTo(err);

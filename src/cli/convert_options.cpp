@@ -133,6 +133,9 @@ bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return true;
 }
 
+// More workers than this only share the same processors and memory.
+constexpr int kMaxJobs = 64;
+
 struct OptionEntry {
   const char* name;
   const char* value;  // what the value stands for in the help; null for a flag
@@ -377,6 +380,33 @@ const std::vector<OptionEntry>& OptionTable() {
          o.print_score = true;
          return "";
        }},
+      {"--out-dir", "DIR",
+       "convert every picture named, and the pictures in each folder named, with the same "
+       "options into the folder DIR (made if missing), each dump and its .inf named after its "
+       "picture; there --disc and --preview take no file name and write NAME.ssd and NAME.png "
+       "beside each dump. A picture that fails is reported and the others go on",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         if (value.empty()) return "--out-dir needs a folder name";
+         o.out_dir = value;
+         return "";
+       }},
+      {"--recursive", nullptr, "with --out-dir: search the folders inside the folders named too",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.recursive = true;
+         return "";
+       }},
+      {"--jobs", "N",
+       "with --out-dir: convert N pictures at once, 1 to " + std::to_string(kMaxJobs) +
+           " (default: one for each processor); the results are the same for any N",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseNumber(value);
+         if (!number || *number < 1 || *number > kMaxJobs) {
+           return "--jobs must be a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+                  value + "'";
+         }
+         o.jobs = *number;
+         return "";
+       }},
       {"--help", nullptr, "this help (also -h)",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.help = true;
@@ -466,6 +496,24 @@ std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::st
   return "";
 }
 
+// Every file name is a picture or a folder of them; each picture's files go into the folder.
+std::string CompleteBatch(ConvertOptions& options, const std::vector<std::string>& files,
+                          const std::vector<std::string>& given) {
+  static const std::string_view kSingle[] = {"--slideshow", "--slide-seconds", "--from-screen",
+                                             "--display"};
+  for (const std::string_view name : kSingle) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      return "--out-dir cannot be used with " + std::string(name);
+    }
+  }
+  if (files.empty()) return "--out-dir needs at least one picture or folder";
+  for (const std::string& file : files) {
+    if (file.empty()) return "a picture's file name is empty";
+  }
+  options.inputs = files;
+  return CompletePalette(options);
+}
+
 // --best makes the choices that these options would make.
 std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>& given) {
   if (!options.best) return "";
@@ -486,8 +534,16 @@ std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>
 // palette into the mode's row. An error text when they do not go together.
 std::string Complete(ConvertOptions& options, const std::vector<std::string>& files,
                      const std::vector<std::string>& given) {
-  if (options.from_screen) return CompleteFromScreen(options, files, given);
+  if (options.from_screen && options.out_dir.empty()) {
+    return CompleteFromScreen(options, files, given);
+  }
   if (std::string error = CompleteBest(options, given); !error.empty()) return error;
+  if (!options.out_dir.empty()) return CompleteBatch(options, files, given);
+  for (const char* name : {"--recursive", "--jobs"}) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) {
+      return std::string(name) + " needs --out-dir";
+    }
+  }
   if (options.display) return "--display needs --from-screen";
   if (options.slideshow || (!options.disc_path.empty() && files.size() > 2)) {
     return CompleteSlideshow(options, files);
@@ -527,6 +583,13 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
   std::vector<std::string> given;  // the options' names, for the checks of Complete
   bool options_ended = false;
+  // In a batch each picture has its own disc and preview, named after it: the two options
+  // take no file name there.
+  bool batch = false;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--out-dir" || argument.rfind("--out-dir=", 0) == 0) batch = true;
+  }
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_ended || argument == "-" || argument.empty() || argument[0] != '-') {
@@ -548,6 +611,16 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
     if (option == nullptr) {
       parsed.error = "unknown option '" + name + "'";
       return parsed;
+    }
+    if (batch && (name == "--disc" || name == "--preview")) {
+      if (inline_value) {
+        parsed.error = "with --out-dir, " + name + " takes no file name: each picture's is " +
+                       (name == "--disc" ? "NAME.ssd" : "NAME.png") + " in the folder";
+        return parsed;
+      }
+      (name == "--disc" ? options.each_disc : options.each_preview) = true;
+      given.push_back(option->name);
+      continue;
     }
     if (option->value != nullptr && !inline_value) {
       if (i + 1 >= arguments.size()) {
@@ -572,7 +645,8 @@ std::string ConvertUsage() {
   std::string text =
       "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
       "       zarbex-convert INPUT... --disc FILE.ssd [--slideshow] [options]\n"
-      "       zarbex-convert --from-screen DUMP OUT.png [options]\n";
+      "       zarbex-convert --from-screen DUMP OUT.png [options]\n"
+      "       zarbex-convert --out-dir DIR PICTURE|FOLDER... [--recursive] [options]\n";
   constexpr std::size_t kHelpColumn = 22, kWidth = 80;
   text += WrapWords("Converts a picture (" + FormatNamesPhrase() +
                         ") into a BBC Micro screen dump OUTPUT with its catalogue file "
@@ -620,7 +694,8 @@ std::string ConvertUsage() {
       "  zarbex-convert photo.jpg --disc photo.ssd --auto-palette 1\n"
       "  zarbex-convert a.jpg b.png c.tif --disc show.ssd --slide-seconds 10\n"
       "  zarbex-convert baboon.jpg BABOON         (mode 2, the default: a 20 KB dump)\n"
-      "  zarbex-convert --from-screen BABOON back.png --mode 2\n";
+      "  zarbex-convert --from-screen BABOON back.png --mode 2\n"
+      "  zarbex-convert --out-dir screens --mode 1 --disc holiday/ extra.png\n";
   return text;
 }
 

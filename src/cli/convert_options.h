@@ -35,6 +35,12 @@ struct ConvertOptions {
   bool from_screen = false;   // inputs[0] is a screen dump to read back into a PNG
   bool display = false;       // the dump's picture at the display's 640 x 512
   bool force = false;         // OUTPUT may replace a picture
+  // A batch: every input (a folder's pictures among them) converted into this folder.
+  std::string out_dir;
+  bool recursive = false;      // a batch searches the folders inside folders too
+  int jobs = 0;                // a batch's pictures converted at once; 0 for one a processor
+  bool each_disc = false;      // a batch writes NAME.ssd beside each dump
+  bool each_preview = false;   // and NAME.png
   bool help = false;
   bool version = false;
 };

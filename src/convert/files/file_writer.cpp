@@ -39,7 +39,8 @@ std::function<void()>& BeforeCommitHook() {
 // A name of fixed length, so a target whose name is already at the system's limit still gets
 // a temporary file; the leading dot keeps it out of ordinary folder listings.
 std::string TemporaryName() {
-  static std::mt19937_64 random{std::random_device{}()};
+  // One generator a thread: saves may run on several at once.
+  thread_local std::mt19937_64 random{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdef";
   std::string name = ".zarbex-";
   std::uint64_t bits = random();
@@ -286,6 +287,10 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
   if (writers.empty()) return true;
   if (BeforeCommitHook()) BeforeCommitHook()();
 
+  // The folder lock keeps other programs out; the saves of this one, which may run on several
+  // threads, take turns here first, so that none waits on its own program as on another.
+  static std::mutex committing;
+  const std::lock_guard<std::mutex> turn(committing);
   const FolderLock lock(FolderOf(writers.front()->final_));
   if (!lock.held()) {
     if (error != nullptr) {
