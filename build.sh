@@ -257,6 +257,7 @@ case "$COMMAND" in
     build/bench/zarbex_bench
     bench/end_to_end.sh
     bench/hostile_limits.sh
+    bench/batch_conversion.sh
     build/bench/shrink_fidelity ../shared/pictures/baboon.jpg ../shared/pictures/building.jpg \
       ../shared/pictures/smarties.png
     build/bench/method_scores ../shared/pictures
