@@ -37,7 +37,8 @@ usage() {
 usage: ./build.sh COMMAND
   run [PICTURE]  install what is missing, build, and start the window (it needs a display;
                  with QT_QPA_PLATFORM=offscreen it starts, opens PICTURE and exits at once)
-  test           install what is missing, build, and run every test
+  test           install what is missing, build, and run every test (ZARBEX_WERROR=ON:
+                 warnings stop the build, as in CI)
   sanitize       the engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
                  the picture loader fuzzed for FUZZ_SECONDS (default 60)
   package        build and make a Debian package under build/package/
@@ -229,7 +230,9 @@ case "$COMMAND" in
     ;;
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build
+    # CI builds with warnings as errors (ZARBEX_WERROR=ON); a newcomer's compiler may warn of
+    # things ours does not, so by default a warning stops nothing.
+    build -DZARBEX_WERROR="${ZARBEX_WERROR:-OFF}"
     note=""
     if [ ! -f "$CORPUS/expected.tsv" ]; then
       note="No picture corpus at $CORPUS (set ZARBEX_CORPUS to its folder): its tests are skipped."

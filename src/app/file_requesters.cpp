@@ -103,4 +103,28 @@ std::string AskDiscPath(QWidget* parent, const QString& folder, const QString& n
   return RunRequester(dialog);
 }
 
+std::vector<std::string> AskPicturesToConvert(QWidget* parent, const QString& folder) {
+  QFileDialog dialog(parent);
+  SetUpOpenRequester(dialog, folder);
+  dialog.setWindowTitle("Convert Pictures to a Folder");
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::vector<std::string> paths;
+  for (const QString& path : dialog.selectedFiles()) {
+    paths.push_back(QFile::encodeName(path).toStdString());
+  }
+  return paths;
+}
+
+std::string AskBatchFolder(QWidget* parent, int count, const QString& folder) {
+  QFileDialog dialog(parent);
+  dialog.setWindowTitle(QString("Convert %1 Pictures Into").arg(count));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  StartIn(dialog, folder, {});
+  return RunRequester(dialog);
+}
+
 }  // namespace zarbex

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -26,5 +27,9 @@ void SetUpDiscRequester(QFileDialog& dialog, const QString& folder = {},
 std::string AskOpenPath(QWidget* parent, const QString& folder = {});
 std::string AskSavePath(QWidget* parent, const QString& folder = {}, const QString& name = {});
 std::string AskDiscPath(QWidget* parent, const QString& folder = {}, const QString& name = {});
+// Existing pictures, any number of them, to convert together; empty when cancelled.
+std::vector<std::string> AskPicturesToConvert(QWidget* parent, const QString& folder = {});
+// The folder a batch of `count` pictures goes into; empty when cancelled.
+std::string AskBatchFolder(QWidget* parent, int count, const QString& folder = {});
 
 }  // namespace zarbex

@@ -133,6 +133,16 @@ MainWindow::MainWindow(QWidget* parent)
   dialogs_.ask_disc_path = [this](const QString& folder, const QString& name) {
     return AskDiscPath(this, folder, name);
   };
+  dialogs_.ask_pictures_to_convert = [this](const QString& folder) {
+    return AskPicturesToConvert(this, folder);
+  };
+  dialogs_.ask_convert_dropped = [this](int count) { return AskConvertDropped(this, count); };
+  dialogs_.ask_batch_folder = [this](int count, const QString& folder) {
+    return AskBatchFolder(this, count, folder);
+  };
+  dialogs_.show_batch_summary = [this](const QString& summary) {
+    ShowBatchSummary(this, summary);
+  };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
   dialogs_.show_picture_options = [this] { ShowPictureOptions(); };
@@ -165,7 +175,7 @@ MainWindow::MainWindow(QWidget* parent)
   mode_list_->setFocus(Qt::OtherFocusReason);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { EndBatches(); }
 
 void MainWindow::CreateActions() {
   QMenu* file = menuBar()->addMenu("&File");
@@ -179,6 +189,8 @@ void MainWindow::CreateActions() {
   recent_menu_ = file->addMenu("Open &Recent");
   recent_menu_->setObjectName("recentMenu");
   recent_menu_->setToolTipsVisible(true);
+  convert_pictures_action_ = file->addAction("&Convert Pictures to Folder...", this,
+                                             &MainWindow::ConvertPicturesToFolder);
   file->addSeparator();
   exit_action_ = file->addAction("E&xit", this, &QWidget::close);
   // Spelt out rather than the platform's standard keys: some platforms have no Quit key.
@@ -642,8 +654,22 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Opened once the drop has ended: an error box opened inside it would hold the program the
   // file was dragged from until the box closed.
-  const std::string path = PathBytes(urls.first().toLocalFile());
-  QTimer::singleShot(0, this, [this, path] { OpenPath(path); });
+  std::vector<std::string> paths;
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) paths.push_back(PathBytes(url.toLocalFile()));
+  }
+  QTimer::singleShot(0, this, [this, paths] {
+    // Several at once may be a batch to convert, or a slip of the mouse: the user says which.
+    if (paths.size() > 1) {
+      const std::optional<bool> all = dialogs_.ask_convert_dropped(static_cast<int>(paths.size()));
+      if (!all) return;
+      if (*all) {
+        ConvertSeveral(paths);
+        return;
+      }
+    }
+    OpenPath(paths.front());
+  });
 }
 
 void MainWindow::AutoPalette() {

@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/remembered_settings.h"
 #include "app/screen_requester.h"
 #include "app/work_thread.h"
+#include "convert/conversion/batch_conversion.h"
 #include "convert/conversion/conversion_state.h"
 #include "convert/conversion/conversion_view.h"
 
@@ -56,6 +58,14 @@ struct WindowDialogs {
   std::function<void()> show_about;
   std::function<std::optional<ScreenDumpChoice>()> ask_screen_dump;  // none when cancelled
   std::function<void()> show_picture_options;  // modeless: returns at once
+  // Pictures to convert together; empty when cancelled.
+  std::function<std::vector<std::string>(const QString& folder)> ask_pictures_to_convert;
+  // Several files dropped at once: whether to convert them all (or else open the first).
+  std::function<std::optional<bool>(int count)> ask_convert_dropped;  // none: do nothing
+  // The folder a batch goes into; empty when cancelled.
+  std::function<std::string(int count, const QString& folder)> ask_batch_folder;
+  // What a batch that had failures did, once it has ended.
+  std::function<void(const QString& summary)> show_batch_summary;
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -86,6 +96,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   WindowDialogs& dialogs() { return dialogs_; }
   ColourSwatch* swatch(int slot) const { return swatches_[slot]; }
   QAction* open_action() const { return open_action_; }
+  QAction* convert_pictures_action() const { return convert_pictures_action_; }
+  // Whether a batch of pictures is being converted.
+  bool converting_batch() const { return batch_ != nullptr; }
   QAction* save_action() const { return save_action_; }
   QAction* save_disc_action() const { return save_disc_action_; }
   QAction* open_screen_action() const { return open_screen_action_; }
@@ -181,6 +194,14 @@ class MainWindow : public QMainWindow, public ConversionView {
   void UpdateUndoActions();
   void ShowSaveFailed(const std::string& chosen);
   QString SaveFolder() const;
+  // Several pictures converted with the current settings into a chosen folder
+  // (main_window_batch.cpp), on threads of their own, with a progress dialog and Cancel.
+  void ConvertPicturesToFolder();
+  void ConvertSeveral(const std::vector<std::string>& paths);
+  void BatchEnded(const std::vector<BatchResult>& results);
+  // Stops the batch under way and waits for every batch's threads: each finishes the picture
+  // it is converting, writing no more.
+  void EndBatches();
 
   WindowDialogs dialogs_;
   RememberedSettings remembered_;
@@ -235,6 +256,12 @@ class MainWindow : public QMainWindow, public ConversionView {
   // Where the picture options' frame was placed, until the window manager has framed it.
   std::optional<QPoint> dialog_frame_wanted_;
   bool placed_with_frame_ = false;
+  QAction* convert_pictures_action_ = nullptr;
+  // The batch under way, if any: its workers hold it too, so a cancelled batch can finish its
+  // current pictures after the window has let it go.
+  std::shared_ptr<BatchConversion> batch_;
+  QProgressDialog* batch_progress_ = nullptr;
+  std::vector<std::thread> batch_threads_;
   // Outlives the state, which gives it work.
   std::unique_ptr<WorkThread> work_thread_;
   // Created last: it holds this window as its view.

@@ -65,6 +65,35 @@ std::optional<AutoPaletteChoice> AskAutoPaletteMethod(QWidget* parent) {
   }
 }
 
+std::optional<bool> AskConvertDropped(QWidget* parent, int count) {
+  QMessageBox box(parent);
+  box.setWindowTitle("Zarbex");
+  box.setIcon(QMessageBox::Question);
+  box.setText(QString("%1 files were dropped. Convert them all with the current settings into "
+                      "a folder, or open the first?")
+                  .arg(count));
+  QPushButton* all = box.addButton("Convert All...", QMessageBox::AcceptRole);
+  QPushButton* first = box.addButton("Open First", QMessageBox::RejectRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(all);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  if (box.clickedButton() == all) return true;
+  if (box.clickedButton() == first) return false;
+  return std::nullopt;
+}
+
+void ShowBatchSummary(QWidget* parent, const QString& summary) {
+  QMessageBox box(parent);
+  box.setWindowTitle("Zarbex");
+  box.setIcon(QMessageBox::Warning);
+  box.setText(summary);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
 void ShowErrorBox(const std::string& message, const std::string& detail) {
   QMessageBox box(QApplication::activeWindow());
   SetUpErrorBox(box, QString::fromStdString(message), QString::fromStdString(detail));

@@ -134,42 +134,6 @@ class BatchPrinter {
   bool printing_ = true;
 };
 
-// The system's or decoder's words where there are any: the reason proper names the picture,
-// which the summary names already.
-std::string ShortReason(const BatchResult& result) {
-  if (result.reports.empty()) return "failed";
-  const MadeReport& report = result.reports.front();
-  return report.detail.empty() ? report.reason : report.detail;
-}
-
-// "converted 47, failed 2: NAME (reason), ..."
-std::string Summary(const std::vector<BatchPicture>& pictures,
-                    const std::vector<BatchResult>& results,
-                    const std::vector<std::string>& problems) {
-  int converted = 0;
-  std::string failures;
-  const auto add = [&failures](const std::string& what) {
-    failures += (failures.empty() ? ": " : ", ") + what;
-  };
-  for (const std::string& problem : problems) add(problem);
-  for (std::size_t k = 0; k < results.size(); ++k) {
-    switch (results[k].outcome) {
-      case BatchResult::Outcome::kConverted: ++converted; break;
-      case BatchResult::Outcome::kFailed:
-        add(pictures[k].input + " (" + ShortReason(results[k]) + ")");
-        break;
-      case BatchResult::Outcome::kNotDone: break;
-    }
-  }
-  const std::size_t failed =
-      problems.size() +
-      std::count_if(results.begin(), results.end(), [](const BatchResult& result) {
-        return result.outcome == BatchResult::Outcome::kFailed;
-      });
-  return "converted " + std::to_string(converted) + ", failed " + std::to_string(failed) +
-         failures;
-}
-
 #ifdef ZARBEX_POSIX_SIGNALS
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 #endif
@@ -244,7 +208,7 @@ int RunBatch(const ConvertOptions& options, std::ostream& out, std::ostream& err
 #endif
   printer.End();
   SetLockWaitNotice({});
-  const std::string summary = Summary(batch.pictures(), results, found.problems);
+  const std::string summary = BatchSummary(batch.pictures(), results, found.problems);
   err << "zarbex-convert: " << summary << '\n';
   const bool all = found.problems.empty() &&
                    std::all_of(results.begin(), results.end(), [](const BatchResult& result) {

@@ -304,7 +304,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   }
   EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Options", "&Help"}));
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
-                                "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
+                                "Open &BBC Screen... ", "Open &Recent ",
+                                "&Convert Pictures to Folder... ", "-", "E&xit Ctrl+Q",
                                 "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
                                 "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
@@ -313,7 +314,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(file[2], window_.save_disc_action());
   EXPECT_EQ(file[4], window_.open_screen_action());
   EXPECT_EQ(file[5]->menu(), window_.recent_menu());
-  EXPECT_EQ(file[7], window_.exit_action());
+  EXPECT_EQ(file[6], window_.convert_pictures_action());
+  EXPECT_EQ(file[8], window_.exit_action());
   EXPECT_EQ(window_.options_menu()->actions().back(), window_.picture_options_action());
 }
 
@@ -1351,6 +1353,65 @@ TEST_F(MainWindowTest, ADroppedFileIsOpenedOnceTheDropHasEnded) {
   QCoreApplication::processEvents();
   Settle(window_);
   EXPECT_EQ(TakeReportedErrors().size(), 1u);
+}
+
+// Several pictures at once, chosen or dropped, convert with the window's settings into a chosen
+// folder, each as the converter would make it alone, the window saying how it went.
+TEST_F(MainWindowTest, SeveralPicturesConvertIntoAFolder) {
+  OpenGradient();
+  Find<QComboBox>("modeList")->setCurrentIndex(1);  // mode 1
+  Settle(window_);
+  const std::string one = WritePicture("one.png", *Gradient(64, 40));
+  const std::string two = WritePicture("two.png", *Gradient(40, 64));
+  const std::string broken = (dir_ / "broken.png").string();
+  std::ofstream(broken) << "not a picture";
+  const fs::path folder = dir_ / "screens";
+  fs::create_directories(folder);
+  WindowDialogs& dialogs = window_.dialogs();
+  std::vector<int> folder_asked;  // with the number of pictures
+  std::vector<QString> summaries;
+  dialogs.ask_pictures_to_convert = [&](const QString&) {
+    return std::vector<std::string>{one, two, broken};
+  };
+  dialogs.ask_batch_folder = [&](int count, const QString&) {
+    folder_asked.push_back(count);
+    return folder.string();
+  };
+  dialogs.show_batch_summary = [&](const QString& summary) { summaries.push_back(summary); };
+  window_.convert_pictures_action()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.converting_batch(); }, 120000));
+  EXPECT_EQ(folder_asked, std::vector<int>{3});
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_TRUE(summaries[0].startsWith("Converted 2, failed 1: " + QString::fromStdString(broken)))
+      << summaries[0].toStdString();
+  QLabel* status = window_.menuBar()->findChild<QLabel*>("status");
+  EXPECT_TRUE(status->text().startsWith("Converted 2, failed 1")) << status->text().toStdString();
+  // The mode the window shows: a mode 1 dump, its catalogue file beside it.
+  EXPECT_EQ(fs::file_size(folder / "one"), 20480u);
+  EXPECT_TRUE(fs::exists(folder / "two.inf"));
+  EXPECT_FALSE(fs::exists(folder / "broken"));
+  EXPECT_EQ(TakeReportedErrors().size(), 0u);
+  // A drop of several offers the same; "Open First" opens the first as a single drop would.
+  std::optional<bool> answer = false;
+  dialogs.ask_convert_dropped = [&](int count) {
+    EXPECT_EQ(count, 2);
+    return answer;
+  };
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(two)),
+                               QUrl::fromLocalFile(QString::fromStdString(one))}));
+  QCoreApplication::processEvents();
+  Settle(window_);
+  EXPECT_EQ(window_.windowTitle(), "two.png - Zarbex 0.7");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  answer = true;
+  EXPECT_TRUE(DropOn(window_, {QUrl::fromLocalFile(QString::fromStdString(two)),
+                               QUrl::fromLocalFile(QString::fromStdString(one))}));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.converting_batch(); }, 120000));
+  EXPECT_TRUE(fs::exists(folder / "one") && fs::exists(folder / "two"));
+  EXPECT_EQ(folder_asked, (std::vector<int>{3, 2}));
+  EXPECT_EQ(status->text(), "Converted 2, failed 0");
 }
 
 TEST_F(MainWindowTest, PictureActionsAreGreyUntilThereIsAPicture) {

@@ -37,6 +37,14 @@ std::string PathIn(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
 
+// The system's or decoder's words where there are any: the reason proper names the picture,
+// which the summary names already.
+std::string ShortReason(const BatchResult& result) {
+  if (result.reports.empty()) return "failed";
+  const MadeReport& report = result.reports.front();
+  return report.detail.empty() ? report.reason : report.detail;
+}
+
 }  // namespace
 
 std::vector<BatchPicture> NameBatchPictures(const std::vector<std::string>& inputs,
@@ -152,5 +160,33 @@ void BatchConversion::Stop() {
   // will start.
   const std::unique_lock writing(writing_);
 }
+
+std::string BatchSummary(const std::vector<BatchPicture>& pictures,
+                         const std::vector<BatchResult>& results,
+                         const std::vector<std::string>& problems) {
+  int converted = 0;
+  std::string failures;
+  const auto add = [&failures](const std::string& what) {
+    failures += (failures.empty() ? ": " : ", ") + what;
+  };
+  for (const std::string& problem : problems) add(problem);
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    switch (results[k].outcome) {
+      case BatchResult::Outcome::kConverted: ++converted; break;
+      case BatchResult::Outcome::kFailed:
+        add(pictures[k].input + " (" + ShortReason(results[k]) + ")");
+        break;
+      case BatchResult::Outcome::kNotDone: break;
+    }
+  }
+  const std::size_t failed =
+      problems.size() +
+      std::count_if(results.begin(), results.end(), [](const BatchResult& result) {
+        return result.outcome == BatchResult::Outcome::kFailed;
+      });
+  return "converted " + std::to_string(converted) + ", failed " + std::to_string(failed) +
+         failures;
+}
+
 
 }  // namespace zarbex

@@ -57,6 +57,12 @@ struct BatchResult {
   std::string described;            // what the caller's description said of the result
 };
 
+// "converted 47, failed 2: NAME (reason), ...": each failure with the system's or decoder's
+// words where there are any, the problems (folders that could not be searched) first.
+std::string BatchSummary(const std::vector<BatchPicture>& pictures,
+                         const std::vector<BatchResult>& results,
+                         const std::vector<std::string>& problems = {});
+
 class BatchConversion {
  public:
   // Told of each picture as a worker starts it and when it is done, one call at a time.

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "convert/files/commit_journal.h"
 #include "convert/files/posix_files.h"
 #include "convert/files/save_target.h"
 #include "convert/files/system_reason.h"
@@ -36,17 +38,12 @@ std::function<void()>& BeforeCommitHook() {
   return hook;
 }
 
-// A name of fixed length, so a target whose name is already at the system's limit still gets
-// a temporary file; the leading dot keeps it out of ordinary folder listings.
-std::string TemporaryName() {
-  // One generator a thread: saves may run on several at once.
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "0123456789abcdef";
-  std::string name = ".zarbex-";
-  std::uint64_t bits = random();
-  for (int i = 0; i < 16; ++i, bits >>= 4) name += kDigits[bits & 15];
-  return name + ".tmp";
+std::function<void(int)>& MoveHook() {
+  static std::function<void(int)> hook;
+  return hook;
 }
+
+std::string TemporaryName() { return OwnFileName(".tmp"); }
 
 #ifdef ZARBEX_POSIX_FILES
 
@@ -303,6 +300,28 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
   }
   // A signal now would split the save: it waits until every file is in place or put back.
   const TerminationSignalsHeld held;
+  std::vector<std::string> folders;
+  for (FileWriter* writer : writers) {
+    const std::string folder = FolderOf(writer->final_);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  // A save of an earlier run killed outright is finished before this one starts, once for each
+  // folder in the life of the program.
+  static std::set<std::string> recovered;
+  for (const std::string& folder : folders) {
+    if (recovered.insert(folder).second) RecoverInterruptedCommits(folder);
+  }
+  // Only a kill no handler sees can stop the moves of several files half-way; the journal lets
+  // the next save finish them.
+  std::optional<CommitJournal> journal;
+  if (writers.size() > 1) {
+    std::vector<CommitJournal::Move> moves;
+    for (FileWriter* writer : writers) moves.emplace_back(writer->temporary_, writer->final_);
+    journal.emplace(folders, moves);
+  }
+  if (MoveHook()) MoveHook()(-1);
   struct Earlier {
     bool existed = false;
     std::string backup;  // empty when there is none
@@ -320,6 +339,7 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
     int error_number = 0;
     if (Rename(writer.temporary_, writer.final_, &error_number)) {
       writer.Committed();
+      if (MoveHook()) MoveHook()(static_cast<int>(k));
       continue;
     }
     done = false;
@@ -344,18 +364,13 @@ bool CommitTogether(std::span<FileWriter* const> writers, FileError* error) {
     discard_all();
     return false;
   }
-  std::vector<std::string> folders;
-  for (FileWriter* writer : writers) {
-    const std::string folder = FolderOf(writer->final_);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(folder);
-      SyncFolder(folder);
-    }
-  }
+  for (const std::string& folder : folders) SyncFolder(folder);
   return true;
 }
 
 void SetBeforeCommitHook(std::function<void()> hook) { BeforeCommitHook() = std::move(hook); }
+
+void SetMoveHook(std::function<void(int moved)> hook) { MoveHook() = std::move(hook); }
 
 void SetLockWaitNotice(std::function<void(const std::string&)> notice) {
   LockWaitNotice() = std::move(notice);

@@ -86,6 +86,10 @@ void SetLockWaitNotice(std::function<void(const std::string&)> notice);
 // Tests pause or disturb a save there; empty by default.
 void SetBeforeCommitHook(std::function<void()> hook);
 
+// Called in a commit once its journal is written (with -1) and after each file is moved into
+// place (with its index). Tests kill a save there; empty by default.
+void SetMoveHook(std::function<void(int moved)> hook);
+
 // The whole of a file in one call: Open, Write and Commit.
 bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes,
                         FileError* error);

@@ -226,6 +226,72 @@ TEST(FileWriterSignalTest, TemporaryFilesGoWithTheProgram) {
   }
 }
 
+// A save killed outright (no handler runs) is finished by the next save into its folder: the
+// files it had made complete are put in place as it was about to, and its leftovers go. Killed
+// before its moves, during them, or before it had begun them.
+TEST(CommitJournalTest, TheNextSaveFinishesASaveKilledOutright) {
+  struct Case {
+    const char* when;
+    int killed_after;  // the move after which the save is killed; -1 before any, -2 no journal
+    bool finished;     // whether the next save has the killed save's files in place
+  };
+  const Case cases[] = {{"before any move", -1, true},
+                        {"between the moves", 0, true},
+                        {"before its journal", -2, false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string first = dir.File("SCREEN"), second = dir.File("SCREEN.inf");
+    WriteFileBytes(first, "earlier dump");
+    WriteFileBytes(second, "earlier inf");
+    const int status = testing_support::RunInChild([&] {
+      if (c.killed_after == -2) {
+        SetBeforeCommitHook([] { ::raise(SIGKILL); });
+      } else {
+        SetMoveHook([&](int moved) {
+          if (moved == c.killed_after) ::raise(SIGKILL);
+        });
+      }
+      FileWriter a, b;
+      if (!a.Open(first, nullptr) || !b.Open(second, nullptr)) return 2;
+      a.Write("new dump");
+      b.Write("new inf");
+      FileWriter* const pair[] = {&a, &b};
+      CommitTogether(pair, nullptr);
+      return 3;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.when;
+    EXPECT_GT(dir.Names().size(), 2u) << c.when << ": the killed save left its files";
+    // Any later save into the folder, of another file.
+    ASSERT_TRUE(WriteFileReplacing(dir.File("OTHER"), Bytes("other"), nullptr));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"OTHER", "SCREEN", "SCREEN.inf"})) << c.when;
+    EXPECT_EQ(ReadFileBytes(first), c.finished ? "new dump" : "earlier dump") << c.when;
+    EXPECT_EQ(ReadFileBytes(second), c.finished ? "new inf" : "earlier inf") << c.when;
+  }
+}
+
+// The files of a save still under way in another program are its own: the next save leaves
+// them.
+TEST(CommitJournalTest, ALiveSavesFilesAreLeftToIt) {
+  TempDir dir;
+  testing_support::ReadySignal ready;
+  const pid_t child = testing_support::StartChild([&] {
+    const BeforeCommit hook([&] {
+      ready.Send();
+      for (;;) ::pause();
+    });
+    FileWriter a;
+    if (!a.Open(dir.File("SLOW"), nullptr)) return 2;
+    a.Write("slow");
+    a.Commit(nullptr);
+    return 3;
+  });
+  ASSERT_TRUE(ready.Wait());
+  ASSERT_TRUE(WriteFileReplacing(dir.File("QUICK"), Bytes("quick"), nullptr));
+  EXPECT_EQ(dir.Names().size(), 2u);  // QUICK and the other save's temporary
+  ::kill(child, SIGKILL);
+  testing_support::WaitForChild(child);
+}
+
 constexpr uid_t kNobody = 65534;
 
 // A rename would replace a file the user may not write, since only the folder's permission
