@@ -52,16 +52,21 @@ void MainWindow::ConvertSeveral(const std::vector<std::string>& paths) {
   batch_progress_->setAutoClose(false);
   batch_progress_->setAutoReset(false);
   batch_progress_->setValue(0);
+  // Wide enough for most names, so that the dialog does not change size with each picture.
+  batch_progress_->setMinimumWidth(420);
   // Cancel lets the pictures being written finish, writes no more, and frees the window at
   // once; the workers finish their current pictures without saving them.
-  connect(batch_progress_, &QProgressDialog::canceled, this, [this, batch] {
+  connect(batch_progress_, &QProgressDialog::canceled, this, [this, batch, count] {
     batch->Stop();
     if (batch_ != batch) return;
+    const int batch_progress_value = batch_progress_->value();
     batch_.reset();
     batch_progress_->deleteLater();
     batch_progress_ = nullptr;
     convert_pictures_action_->setEnabled(true);
-    ShowStatus("Conversion stopped: the pictures converted so far are complete");
+    ShowStatus(QString("Stopped after %1 of %2 pictures; those are complete")
+                   .arg(batch_progress_value)
+                   .arg(count));
   });
 
   // Every thread of a batch is joined before the window goes, so `this` outlives them; what
@@ -70,8 +75,11 @@ void MainWindow::ConvertSeveral(const std::vector<std::string>& paths) {
   const auto finished = std::make_shared<int>(0);
   BatchConversion::Listener listener;
   listener.started = [window, batch, count](int index) {
-    const QString name =
-        QFileInfo(PathText(batch->pictures()[index].input)).fileName();
+    constexpr int kLongestName = 40;
+    QString name = QFileInfo(PathText(batch->pictures()[index].input)).fileName();
+    if (name.size() > kLongestName) {
+      name = name.left(kLongestName / 2 - 1) + QChar(0x2026) + name.right(kLongestName / 2);
+    }
     QMetaObject::invokeMethod(window, [window, batch, name, count] {
       if (window->batch_ == batch && window->batch_progress_) {
         window->batch_progress_->setLabelText(
