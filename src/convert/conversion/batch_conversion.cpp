@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -11,7 +12,9 @@
 #include "convert/files/file_identity.h"
 #include "convert/files/output_plan.h"
 #include "convert/files/screen_file.h"
+#include "imaging/decoder_registry.h"
 #include "imaging/find_pictures.h"
+#include "imaging/picture_file.h"
 
 namespace zarbex {
 namespace fs = std::filesystem;
@@ -36,6 +39,27 @@ std::vector<std::string> FilesNamed(const std::string& name, const BatchOutputs&
 std::string PathIn(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
+
+// What decoding a picture may hold at once at the most, by its header: the library's own
+// working memory, and the whole picture unless smooth scaling has it reduced as it is read (then
+// a reduced copy at the most). 0 for a file no decoder takes (it fails on its own).
+std::int64_t DecodingMemory(const std::string& path, const ConversionSettings& settings,
+                            const PictureLimits& limits) {
+  const std::optional<PictureFile> file = PictureFile::Open(path, limits, nullptr);
+  if (!file) return 0;
+  for (const PictureDecoder* decoder : PictureDecoderRegistry().decoders()) {
+    if (const auto session = decoder->Probe(*file, limits)) {
+      const std::int64_t whole = std::int64_t{session->width()} * session->height() * 4;
+      const bool reduced = settings.smooth_scaling && session->reducing() != Reducing::kNone;
+      return (reduced ? whole / 16 : whole) + session->working_bytes();
+    }
+    if (decoder->ClaimsAlone(file->head())) return 0;
+  }
+  return 0;
+}
+
+// The memory the pictures a batch decodes at once may take together.
+constexpr std::int64_t kBatchMemory = std::int64_t{600} << 20;
 
 // The system's or decoder's words where there are any: the reason proper names the picture,
 // which the summary names already.
@@ -107,6 +131,28 @@ BatchResult BatchConversion::Convert(int index, const Describe& describe) {
     return failed();
   }
   if (stopped_) return result;
+  // One larger than all the memory a batch shares runs alone.
+  const std::int64_t memory =
+      std::min(DecodingMemory(picture.input, request_.settings, request_.limits), kBatchMemory);
+  {
+    std::unique_lock lock(memory_mutex_);
+    memory_freed_.wait(lock, [&] {
+      return memory_in_use_ == 0 || memory_in_use_ + memory <= kBatchMemory;
+    });
+    memory_in_use_ += memory;
+  }
+  // Given back once the state holding the picture has gone, whichever way this returns.
+  struct MemoryReturned {
+    BatchConversion& batch;
+    std::int64_t memory;
+    ~MemoryReturned() {
+      {
+        const std::lock_guard lock(batch.memory_mutex_);
+        batch.memory_in_use_ -= memory;
+      }
+      batch.memory_freed_.notify_all();
+    }
+  } const returned{*this, memory};
   ConvertedFile converted = ConvertPictureFile(picture.input, request_.settings, request_.limits,
                                                request_.choosing, request_.scoring);
   result.warning = converted.warning;

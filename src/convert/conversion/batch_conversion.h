@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -95,6 +97,11 @@ class BatchConversion {
   std::atomic<bool> stopped_{false};
   std::shared_mutex writing_;  // held shared by each commit, whole by Stop
   std::mutex listening_;
+  // The memory the pictures being decoded may take at once: a large picture waits for the
+  // others, so that a batch needs no more than the largest of its single runs would.
+  std::mutex memory_mutex_;
+  std::condition_variable memory_freed_;
+  std::int64_t memory_in_use_ = 0;
 };
 
 }  // namespace zarbex
