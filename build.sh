@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev
+  libjpeg-dev libpng-dev libtiff-dev libwebp-dev libgif-dev libheif-dev
   qt6-base-dev qt6-qpa-plugins
 )
 # The installed-tree test validates the desktop entry with desktop-file-validate.

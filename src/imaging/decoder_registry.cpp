@@ -5,6 +5,7 @@
 
 #include "imaging/bmp_reader.h"
 #include "imaging/gif_decoder.h"
+#include "imaging/heif_decoder.h"
 #include "imaging/jpeg_decoder.h"
 #include "imaging/png_decoder.h"
 #include "imaging/tga_decoder.h"
@@ -32,6 +33,7 @@ void RegisterPictureDecoders() {
   registry.Register(TiffPictureDecoder());
   registry.Register(WebpPictureDecoder());
   registry.Register(GifPictureDecoder());
+  registry.Register(HeifPictureDecoder());
 }
 
 }  // namespace zarbex

@@ -30,6 +30,7 @@ inline constexpr PictureFormat kPictureFormats[] = {
     {"PNG", "Portable Network Graphics (*.png)", "png", "image/png"},
     {"WebP", "WebP (*.webp)", "webp", "image/webp"},
     {"GIF", "Graphics Interchange Format (*.gif)", "gif", "image/gif"},
+    {"HEIF", "High Efficiency Image File (*.heic, *.heif)", "heic heif", "image/heic image/heif"},
 };
 
 // The words of a space-separated field of the table.
@@ -38,7 +39,7 @@ std::vector<std::string_view> ListedWords(std::string_view field);
 // The formats in the order prose names them, alphabetical by name ignoring case.
 std::vector<const PictureFormat*> FormatsByName();
 
-// The formats' names as a phrase: "BMP, GIF, JPEG, PNG, Targa, TIFF or WebP".
+// The formats' names as a phrase: "BMP, GIF, HEIF, JPEG, PNG, Targa, TIFF or WebP".
 std::string FormatNamesPhrase();
 
 // The format the registry's decoder of this name reads, or none.

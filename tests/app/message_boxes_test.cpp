@@ -126,8 +126,8 @@ TEST(OpenRequesterTest, HasTheTitleAndAFilterForEveryFormatWithTheFirstSelected)
   EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
   const QStringList expected = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif) "
-      "(*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png *.webp *.gif)",
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif, "
+      "*.heic, *.heif) (*.bmp *.jpg *.jpeg *.tif *.tiff *.tga *.png *.webp *.gif *.heic *.heif)",
       "Windows Bitmap (*.bmp) (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg) (*.jpg *.jpeg)",
       "Tag Image File Format (*.tif, *.tiff) (*.tif *.tiff)",
@@ -135,11 +135,13 @@ TEST(OpenRequesterTest, HasTheTitleAndAFilterForEveryFormatWithTheFirstSelected)
       "Portable Network Graphics (*.png) (*.png)",
       "WebP (*.webp) (*.webp)",
       "Graphics Interchange Format (*.gif) (*.gif)",
+      "High Efficiency Image File (*.heic, *.heif) (*.heic *.heif)",
   };
   EXPECT_EQ(dialog.nameFilters(), expected);
   // The requester shows the descriptions alone, the first selected.
   const QStringList shown = {
-      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif)",
+      "All Image Files (*.bmp, *.jpg, *.jpeg, *.tif, *.tiff, *.tga, *.png, *.webp, *.gif, *.heic, "
+      "*.heif)",
       "Windows Bitmap (*.bmp)",
       "JPEG File Interchange Format (*.jpg; *.jpeg)",
       "Tag Image File Format (*.tif, *.tiff)",
@@ -147,6 +149,7 @@ TEST(OpenRequesterTest, HasTheTitleAndAFilterForEveryFormatWithTheFirstSelected)
       "Portable Network Graphics (*.png)",
       "WebP (*.webp)",
       "Graphics Interchange Format (*.gif)",
+      "High Efficiency Image File (*.heic, *.heif)",
   };
   EXPECT_EQ(dialog.selectedNameFilter(), shown.first());
   const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");

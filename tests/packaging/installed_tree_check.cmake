@@ -59,7 +59,7 @@ if(WITH_WINDOW)
   set(entry "${PREFIX}/share/applications/zarbex.desktop")
   file(READ "${entry}" text)
   # "Open with" offers the program for each of the formats it reads.
-  foreach(type image/bmp image/gif image/jpeg image/png image/x-tga image/tiff image/webp)
+  foreach(type image/bmp image/gif image/heic image/heif image/jpeg image/png image/x-tga image/tiff image/webp)
     if(NOT text MATCHES "\nMimeType=([^\n]*;)?${type};")
       string(APPEND problems "the desktop entry's MimeType lacks ${type}\n")
     endif()
