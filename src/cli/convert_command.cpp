@@ -177,8 +177,10 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   contents.title = DiscTitleFor(options.disc_path);
   contents.double_sided = options.double_sided;
   std::string reports;  // each picture's, printed once the disc is written
-  for (const std::string& input : options.inputs) {
-    std::optional<Converted> converted = ConvertPicture(input, options, errors, err);
+  for (std::size_t k = 0; k < options.inputs.size(); ++k) {
+    ConvertOptions picture = options;
+    picture.settings = SettingsForInput(options, k);
+    std::optional<Converted> converted = ConvertPicture(options.inputs[k], picture, errors, err);
     if (!converted) return 1;
     const ConversionSettings& settings = converted->settings();
     std::optional<std::vector<unsigned char>> screen =
@@ -244,7 +246,9 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const std::vector<std::string> sources = options.inputs;
   ErrorCollector errors;
-  std::optional<Converted> converted = ConvertPicture(options.inputs[0], options, errors, err);
+  ConvertOptions picture = options;
+  picture.settings = SettingsForInput(options, 0);
+  std::optional<Converted> converted = ConvertPicture(options.inputs[0], picture, errors, err);
   if (!converted) return 1;
   const RasterImage& remapped = converted->remapped();
   const ConversionSettings& settings = converted->settings();
@@ -262,6 +266,7 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
     disc.mode = settings.mode;
     disc.palette = PhysicalColoursFor(settings.palette, settings.mode);
     disc.title = DiscTitleFor(options.disc_path);
+    disc.double_sided = options.double_sided;
     std::optional<std::vector<unsigned char>> screen =
         EncodeBBCScreen(remapped, settings.mode, settings.palette);
     if (!screen) {
