@@ -25,7 +25,7 @@ bool IsPhysicalColour(int c) { return c >= 0 && c <= 7; }
 
 std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode) {
   const ScreenMode* row = FindScreenMode(mode);
-  if (row == nullptr) return {};
+  if (row == nullptr || !ModeHasPalette(*row)) return {};
   std::vector<int> physical;
   for (int slot = 0; slot < row->colours; ++slot) {
     physical.push_back(NearestFixedColour(palette.Get(mode, slot)));

@@ -30,7 +30,7 @@ struct BootDiscContents {
 
 // The physical colour of each of the mode's logical colours, from slots 0..n-1 of its palette
 // row: a slot holding one of the FixedColours gives its index, any other colour the nearest
-// fixed colour's. Empty for a mode number without a screen mode.
+// fixed colour's. Empty for a mode number without a screen mode, or a mode without a palette.
 std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode);
 
 // A disc title from a file path: the file part, in Windows Latin-1, without its last

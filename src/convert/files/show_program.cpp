@@ -58,6 +58,10 @@ constexpr std::array<ScreenSetUp, 6> kScreenSetUps = {{
 }};
 
 constexpr int kTeletextMode = 7;
+// BASIC's program starts at PAGE, &1900 with DFS, and needs room below HIMEM for the program
+// (never longer than its text) and its variables, arrays and stack.
+constexpr std::uint32_t kPage = 0x1900;
+constexpr std::uint32_t kBasicWorkspace = 0x400;
 constexpr int kEntries = 16;
 constexpr std::uint32_t kScreenMemoryEnd = 0x8000;
 
@@ -276,7 +280,9 @@ std::string ShowProgramText(const std::vector<ShowSlide>& slides, int slide_seco
     text += std::to_string(number) + " DATA " + line + '\r';
     number += kLineStep;
   }
-  return text + "RUN\r";
+  text += "RUN\r";
+  if (kPage + text.size() + kBasicWorkspace > himem) return {};
+  return text;
 }
 
 }  // namespace zarbex

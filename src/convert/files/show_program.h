@@ -50,7 +50,8 @@ std::string PaletteEntryDigits(const ScreenMode& mode, const std::vector<int>& p
 // The text of SHOW, as *EXEC types it into BASIC: NEW, the program, its DATA lines and RUN,
 // lines ended by CR. 0 seconds waits for a key only. Empty when a slide cannot be shown (no
 // slides, a mode the program cannot set up, a palette that does not fit its mode, a name *LOAD
-// cannot take, a place outside the disc) or the time is out of range.
+// cannot take, a place outside the disc), the time is out of range, or the program would not
+// fit in BASIC's memory below the screens.
 std::string ShowProgramText(const std::vector<ShowSlide>& slides, int slide_seconds);
 
 }  // namespace zarbex

@@ -199,6 +199,13 @@ TEST(ShowProgramTest, RefusesWhatSHOWCannotDo) {
     EXPECT_EQ(ShowProgramText(c.slides, c.seconds), "") << c.label;
   }
   EXPECT_NE(ShowProgramText(with([](ShowSlide& s) { s.start_sector = 760; }), 327), "");
+
+  // The program and its DATA must fit in BASIC's memory below the lowest screen: the most
+  // pictures a disc holds do, many more do not.
+  const std::vector<ShowSlide> most(38, Slide(8, {0, 1, 2, 3, 4, 5, 6, 7}, "P38", 2, 760));
+  EXPECT_NE(ShowProgramText(most, 327), "");
+  const std::vector<ShowSlide> too_many(100, Slide(1, {0, 1, 3, 7}, "P99", 2, 720));
+  EXPECT_EQ(ShowProgramText(too_many, 327), "");
 }
 
 }  // namespace
