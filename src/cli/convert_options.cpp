@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -424,7 +423,7 @@ std::string CompletePalette(ConvertOptions& options, const std::vector<std::stri
   return ApplyGivenPalette(options);
 }
 
-// "10 mode 2 pictures" or "10 pictures of modes 1, 2 or 8".
+// "10 mode 2 pictures" or "10 pictures of modes 1, 2 and 8".
 std::string PicturesOfModes(const std::vector<int>& modes) {
   std::vector<int> distinct;
   for (const ScreenMode& mode : ModeTable) {
