@@ -193,7 +193,9 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
         {settings.mode, std::move(*screen), PhysicalColoursFor(settings.palette, settings.mode)});
     reports += ReportLines(*converted, options);
   }
-  if (!WriteSlideshowDisc(contents, options.disc_path)) {
+  // The disc is the run's one file, committed as every run's files are.
+  OutputPlan plan;
+  if (!PlanSlideshowDisc(plan, contents, options.disc_path) || !plan.Commit(options.inputs)) {
     errors.PrintTo(err);
     return 1;
   }
