@@ -708,6 +708,16 @@ TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
   EXPECT_EQ(both->title, "BOTH");
   EXPECT_EQ(both->entries[0].name, "SCREEN");
   EXPECT_EQ(both->entries[0].data, ReadBytes(output));
+
+  // A disc named .dsd, in any case, has both sides, the same first side and an empty second.
+  const std::string two = (dir_ / "two.Dsd").string();
+  ASSERT_EQ(Run({input_, "--disc", two, "--mode=5", "--dither=simple",
+                 "--palette=black,cyan,cyan,white"}),
+            0)
+      << err_.str();
+  const std::vector<unsigned char> sides = ReadBytes(two);
+  EXPECT_EQ(sides, *MakeBootDisc({5, dump, {0, 6, 6, 7}, "TWO", true}));
+  EXPECT_EQ(testing_support::DsdSide(sides, 0), *MakeBootDisc({5, dump, {0, 6, 6, 7}, "TWO"}));
 }
 
 TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
