@@ -85,9 +85,11 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
   contents.title = DiscTitleFor(options.disc_path);
   contents.double_sided = options.double_sided;
   std::string reports;  // each picture's, printed once the disc is written
-  for (const std::string& input : options.inputs) {
+  for (std::size_t k = 0; k < options.inputs.size(); ++k) {
+    ConvertOptions picture = options;
+    picture.settings = SettingsForInput(options, k);
     const std::unique_ptr<ConversionState> converted =
-        ConvertPicture(input, options, errors, err);
+        ConvertPicture(options.inputs[k], picture, errors, err);
     if (!converted) return 1;
     const ConversionSettings& settings = converted->settings();
     std::optional<std::vector<unsigned char>> screen =
@@ -100,7 +102,9 @@ int RunSlideshow(const ConvertOptions& options, std::ostream& out, std::ostream&
         {settings.mode, std::move(*screen), PhysicalColoursFor(settings.palette, settings.mode)});
     reports += ReportLines(*converted, options);
   }
-  if (!WriteSlideshowDisc(contents, options.disc_path)) {
+  // The disc is the run's one file, committed as every run's files are.
+  OutputPlan plan;
+  if (!PlanSlideshowDisc(plan, contents, options.disc_path) || !plan.Commit(options.inputs)) {
     errors.PrintTo(err);
     return 1;
   }
@@ -155,8 +159,10 @@ int RunConvert(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const std::vector<std::string> sources = options.inputs;
   ErrorCollector errors;
+  ConvertOptions picture = options;
+  picture.settings = SettingsForInput(options, 0);
   const std::unique_ptr<ConversionState> converted =
-      ConvertPicture(options.inputs[0], options, errors, err);
+      ConvertPicture(options.inputs[0], picture, errors, err);
   if (!converted) return 1;
   // Every file of the run is made first and then committed together: a run that cannot write
   // one of them replaces none.

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
 
 #include "convert/dither/dither_kernels.h"
+#include "convert/files/disc_image.h"
 #include "convert/files/slideshow_disc.h"
 #include "convert/machine/catalogue_reader.h"
 #include "convert/machine/screen_mode.h"
@@ -65,26 +65,6 @@ std::string SetAdjustment(int Adjustments::*field, const char* name, const std::
   return "";
 }
 
-std::optional<Colour> ParseColourName(const std::string& name) {
-  for (std::size_t k = 0; k < FixedColourNames.size(); ++k) {
-    if (name == FixedColourNames[k] || name == std::to_string(k)) return FixedColours[k];
-  }
-  return std::nullopt;
-}
-
-std::optional<std::vector<Colour>> ParsePalette(const std::string& list) {
-  std::vector<Colour> colours;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = list.find(',', start);
-    const auto colour = ParseColourName(list.substr(start, comma - start));
-    if (!colour) return std::nullopt;
-    colours.push_back(*colour);
-    if (comma == std::string::npos) return colours;
-    start = comma + 1;
-  }
-}
-
 // "a, b or c".
 template <typename Names>
 std::string Alternatives(const Names& names) {
@@ -122,15 +102,6 @@ std::string ModeNumbers() {
   std::vector<int> numbers;
   for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
   return ModeChoices(numbers);
-}
-
-bool EndsWithNoCase(const std::string& text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t k = 0; k < end.size(); ++k) {
-    const char c = text[text.size() - end.size() + k];
-    if (std::tolower(static_cast<unsigned char>(c)) != end[k]) return false;
-  }
-  return true;
 }
 
 // More workers than this only share the same processors and memory.
@@ -269,7 +240,7 @@ const std::vector<OptionEntry>& OptionTable() {
        "one colour for each of the mode's 2, 4 or 8 palette slots, comma-separated names "
        "(black, red, green, yellow, blue, magenta, cyan, white) or digits 0-7",
        [](ConvertOptions& o, const std::string& value) -> std::string {
-         o.palette = ParsePalette(value);
+         o.palette = ParsePaletteList(value);
          if (!o.palette) {
            return "--palette takes colour names (black, red, green, yellow, blue, magenta, cyan, "
                   "white) or digits 0-7 separated by commas, not '" + value + "'";
@@ -313,7 +284,9 @@ const std::vector<OptionEntry>& OptionTable() {
          o.limits.max_pixels = number;
          return "";
        }},
-      {"--disc", "FILE.ssd", "write a DFS disc that shows the screen on SHIFT+BREAK",
+      {"--disc", "FILE.ssd",
+       "write a DFS disc that shows the screen on SHIFT+BREAK (a disc named .dsd is "
+       "double-sided)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          if (value.empty()) return "--disc needs a file name";
          o.disc_path = value;
@@ -429,18 +402,73 @@ const OptionEntry* FindOption(const std::string& name) {
   return nullptr;
 }
 
-// The palette checks every conversion makes: --palette, --auto-palette and the --border slot.
-std::string CompletePalette(ConvertOptions& options) {
+// Takes the pictures' file names apart from the settings given after them.
+std::string TakePictures(ConvertOptions& options, const std::vector<std::string>& names) {
+  options.inputs.clear();
+  options.picture_settings.clear();
+  for (const std::string& name : names) {
+    const ParsedPictureArgument parsed = ParsePictureArgument(name);
+    if (!parsed.error.empty()) return parsed.error;
+    options.inputs.push_back(parsed.picture.path);
+    options.picture_settings.push_back(parsed.picture.settings);
+  }
+  return "";
+}
+
+// What a picture's own palette must agree with: its mode's size, and nothing else choosing it.
+std::string CheckOwnPalette(const ConvertOptions& options, const std::string& name,
+                            const PictureSettings& own) {
+  if (!own.palette) return "";
+  if (options.auto_palette != 0) {
+    return "'" + name + "': a palette of its own and --auto-palette cannot be used together";
+  }
+  if (options.best) {
+    return "--best chooses what the palette of '" + name + "' would: they cannot be used together";
+  }
+  const ScreenMode& mode = *FindScreenMode(own.mode.value_or(options.settings.mode));
+  if (static_cast<int>(own.palette->size()) != mode.colours) {
+    return "'" + name + "': mode " + std::to_string(mode.number) + " needs " +
+           std::to_string(mode.colours) + " palette colours, not " +
+           std::to_string(own.palette->size());
+  }
+  return "";
+}
+
+// The palette checks every conversion makes: --palette, --auto-palette, each picture's own
+// palette, and the --border slot in every picture's mode. `names` are the pictures as given.
+std::string CompletePalette(ConvertOptions& options, const std::vector<std::string>& names) {
   if (options.palette && options.auto_palette != 0) {
     return "--palette and --auto-palette cannot be used together";
   }
-  const ScreenMode& mode = options.settings.screen_mode();
-  if (options.settings.geometry.border >= mode.colours) {
-    return "--border must be a slot of mode " + std::to_string(mode.number) + "'s palette, 0 to " +
-           std::to_string(mode.colours - 1) + ", not " +
-           std::to_string(options.settings.geometry.border);
+  for (std::size_t k = 0; k < options.inputs.size(); ++k) {
+    const PictureSettings& own = options.picture_settings[k];
+    if (std::string error = CheckOwnPalette(options, names[k], own); !error.empty()) return error;
+    const ScreenMode& mode = *FindScreenMode(own.mode.value_or(options.settings.mode));
+    if (options.settings.geometry.border >= mode.colours) {
+      return "--border must be a slot of mode " + std::to_string(mode.number) +
+             "'s palette, 0 to " + std::to_string(mode.colours - 1) + ", not " +
+             std::to_string(options.settings.geometry.border);
+    }
   }
   return ApplyGivenPalette(options);
+}
+
+// "10 mode 2 pictures" or "10 pictures of modes 1, 2 and 8".
+std::string PicturesOfModes(const std::vector<int>& modes) {
+  std::vector<int> distinct;
+  for (const ScreenMode& mode : ModeTable) {
+    if (std::find(modes.begin(), modes.end(), mode.number) != modes.end()) {
+      distinct.push_back(mode.number);
+    }
+  }
+  const std::string count = std::to_string(modes.size());
+  if (distinct.size() == 1) return count + " mode " + std::to_string(distinct[0]) + " pictures";
+  std::string list;
+  for (std::size_t k = 0; k < distinct.size(); ++k) {
+    if (k > 0) list += k + 1 == distinct.size() ? " and " : ", ";
+    list += std::to_string(distinct[k]);
+  }
+  return count + " pictures of modes " + list;
 }
 
 // Reading a dump back takes only the options that say how to read it.
@@ -465,26 +493,28 @@ std::string CompleteFromScreen(ConvertOptions& options, const std::vector<std::s
   return options.mode_given ? ApplyGivenPalette(options) : "";
 }
 
-// Every file name is a picture; the disc is the only output, and must hold them all.
+// Every file name is a picture, with or without settings of its own; the disc is the only
+// output, and must hold them all.
 std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::string>& files) {
   if (options.disc_path.empty()) return "--slideshow needs --disc FILE";
   if (files.empty()) return "a slideshow needs at least one picture";
-  for (const std::string& file : files) {
+  if (std::string error = TakePictures(options, files); !error.empty()) return error;
+  for (const std::string& file : options.inputs) {
     if (file.empty()) return "a picture's file name is empty";
     if (file == options.disc_path) return "--disc must not replace a picture";
   }
   if (!options.preview_path.empty()) return "--preview cannot be used with a slideshow";
   options.slideshow = true;
-  options.inputs = files;
-  options.double_sided = EndsWithNoCase(options.disc_path, ".dsd");
-  if (std::string error = CompletePalette(options); !error.empty()) return error;
+  if (std::string error = CompletePalette(options, files); !error.empty()) return error;
 
-  const ScreenMode& mode = options.settings.screen_mode();
-  const std::vector<int> modes(files.size(), mode.number);
+  std::vector<int> modes;
+  for (const PictureSettings& own : options.picture_settings) {
+    modes.push_back(own.mode.value_or(options.settings.mode));
+  }
   const int fit = PicturesThatFit(modes, options.double_sided);
   if (fit < static_cast<int>(files.size())) {
-    std::string error = std::to_string(files.size()) + " mode " + std::to_string(mode.number) +
-                        " pictures do not fit on one disc: " + std::to_string(fit) + " fit";
+    std::string error =
+        PicturesOfModes(modes) + " do not fit on one disc: " + std::to_string(fit) + " fit";
     if (!options.double_sided) {
       const int double_fit = PicturesThatFit(modes, true);
       error += double_fit == static_cast<int>(files.size())
@@ -510,8 +540,10 @@ std::string CompleteBatch(ConvertOptions& options, const std::vector<std::string
   for (const std::string& file : files) {
     if (file.empty()) return "a picture's file name is empty";
   }
+  // Folders among them: the pictures' names are not known yet, nor given settings of their own.
   options.inputs = files;
-  return CompletePalette(options);
+  options.picture_settings.assign(files.size(), {});
+  return CompletePalette(options, files);
 }
 
 // --best makes the choices that these options would make.
@@ -545,6 +577,7 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
     }
   }
   if (options.display) return "--display needs --from-screen";
+  options.double_sided = IsDoubleSidedDiscName(options.disc_path);
   if (options.slideshow || (!options.disc_path.empty() && files.size() > 2)) {
     return CompleteSlideshow(options, files);
   }
@@ -557,9 +590,13 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
     return "an input picture and an output file, --disc FILE or --preview FILE are needed";
   }
   if (files.size() == 2 && files[1].empty()) return "the output file name is empty";
-  options.inputs = {files[0]};
+  if (files.size() == 2 && !ParsePictureArgument(files[1]).picture.settings.empty()) {
+    return "'" + files[1] + "' has picture settings, but it is the output: two pictures "
+           "need --slideshow";
+  }
+  if (std::string error = TakePictures(options, {files[0]}); !error.empty()) return error;
   if (files.size() == 2) options.output = files[1];
-  return CompletePalette(options);
+  return CompletePalette(options, {files[0]});
 }
 
 }  // namespace
@@ -644,7 +681,8 @@ ParsedOptions ParseConvertOptions(const std::vector<std::string>& arguments) {
 std::string ConvertUsage() {
   std::string text =
       "usage: zarbex-convert INPUT [OUTPUT] [options]\n"
-      "       zarbex-convert INPUT... --disc FILE.ssd [--slideshow] [options]\n"
+      "       zarbex-convert INPUT[@SETTING=VALUE...]... --disc FILE.ssd [--slideshow]\n"
+      "                      [options]\n"
       "       zarbex-convert --from-screen DUMP OUT.png [options]\n"
       "       zarbex-convert --out-dir DIR PICTURE|FOLDER... [--recursive] [options]\n";
   constexpr std::size_t kHelpColumn = 22, kWidth = 80;
@@ -653,6 +691,11 @@ std::string ConvertUsage() {
                         "OUTPUT.inf, or a boot disc (--disc), or both. Several pictures with "
                         "--disc make one slideshow disc; --from-screen reads a screen dump back "
                         "into a picture.",
+                    kWidth);
+  text += WrapWords("A picture may have a mode and a palette of its own, written after its name, "
+                    "in place of --mode and --palette: INPUT@mode=N, INPUT@palette=LIST, or both, "
+                    "as in title.png@mode=2 photo.jpg@mode=1@palette=black,red,yellow,white; so "
+                    "one slideshow may show pictures of different modes.",
                     kWidth);
   // Each option with its value, then its help from column 23, wrapped at word ends to fit 80
   // columns; a line break in the help starts a new line too. An option too long to leave two
@@ -693,10 +736,24 @@ std::string ConvertUsage() {
       "  zarbex-convert photo.jpg PHOTO --mode 1 --dither floyd-steinberg --strength 75\n"
       "  zarbex-convert photo.jpg --disc photo.ssd --auto-palette 1\n"
       "  zarbex-convert a.jpg b.png c.tif --disc show.ssd --slide-seconds 10\n"
+      "  zarbex-convert title.png@mode=2 a.jpg b.jpg --mode 1 --disc show.ssd\n"
       "  zarbex-convert baboon.jpg BABOON         (mode 2, the default: a 20 KB dump)\n"
       "  zarbex-convert --from-screen BABOON back.png --mode 2\n"
       "  zarbex-convert --out-dir screens --mode 1 --disc holiday/ extra.png\n";
   return text;
+}
+
+ConversionSettings SettingsForInput(const ConvertOptions& options, std::size_t index) {
+  ConversionSettings settings = options.settings;
+  if (index >= options.picture_settings.size()) return settings;
+  const PictureSettings& own = options.picture_settings[index];
+  if (own.mode) settings.mode = *own.mode;
+  if (own.palette) {
+    for (std::size_t slot = 0; slot < own.palette->size(); ++slot) {
+      settings.palette.Set(settings.mode, static_cast<int>(slot), (*own.palette)[slot]);
+    }
+  }
+  return settings;
 }
 
 std::string PaletteNames(const std::vector<Colour>& colours) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/picture_argument.h"
 #include "convert/settings/conversion_settings.h"
 #include "imaging/colour.h"
 #include "imaging/picture_limits.h"
@@ -17,6 +18,8 @@ inline constexpr int kBestAutoPalette = 3;
 struct ConvertOptions {
   // The pictures, in order: one, or several for a slideshow disc. With --from-screen, the dump.
   std::vector<std::string> inputs;
+  // For each picture of inputs, the settings given after its name (picture_argument.h).
+  std::vector<PictureSettings> picture_settings;
   std::string output;     // the dump (and its .inf), or with --from-screen the PNG; may be empty
   std::string disc_path;  // the boot or slideshow disc image; empty for none
   std::string preview_path;
@@ -30,7 +33,7 @@ struct ConvertOptions {
   bool print_score = false;
   bool mode_given = false;    // --mode was given: a dump's mode is not looked for elsewhere
   bool slideshow = false;     // the disc shows every input in turn
-  bool double_sided = false;  // a slideshow disc named .dsd
+  bool double_sided = false;  // a disc named .dsd
   int slide_seconds = 0;      // 0: a slideshow moves on at a key press only
   bool from_screen = false;   // inputs[0] is a screen dump to read back into a PNG
   bool display = false;       // the dump's picture at the display's 640 x 512
@@ -60,6 +63,10 @@ std::string ConvertUsage();
 // number is not the mode's. Done by the parser unless the mode is still to be found (a screen
 // dump without --mode).
 std::string ApplyGivenPalette(ConvertOptions& options);
+
+// The settings of inputs[index]: the options' own, with the mode and the palette given after its
+// name in their place.
+ConversionSettings SettingsForInput(const ConvertOptions& options, std::size_t index);
 
 // The palette as comma-separated names; a colour that is not one of the eight prints as hex.
 std::string PaletteNames(const std::vector<Colour>& colours);

@@ -934,10 +934,11 @@ TEST_F(MainWindowTest, SaveDiscImageWritesABootDiscOfWhatSaveWrites) {
   const auto cat = testing_support::ReadDfsCatalogue(read(dir_ / "gradient.ssd"));
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "GRADIENT");
-  ASSERT_EQ(cat->entries.size(), 2u);
+  ASSERT_EQ(cat->entries.size(), 3u);
   EXPECT_EQ(cat->entries[0].name, "SCREEN");
   EXPECT_EQ(cat->entries[0].data, read(dir_ / "gradient.scr"));
-  EXPECT_EQ(cat->entries[1].name, "!BOOT");
+  EXPECT_EQ(cat->entries[1].name, "SHOW");
+  EXPECT_EQ(cat->entries[2].name, "!BOOT");
 }
 
 TEST_F(MainWindowTest, ADiscThatCannotBeWrittenIsReported) {

@@ -19,6 +19,7 @@
 #include "convert/files/boot_disc.h"
 #include "convert/files/dfs_reader.h"
 #include "convert/files/screen_file.h"
+#include "convert/files/show_reader.h"
 #include "convert/files/slideshow_disc.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/machine/screen_encoder.h"
@@ -707,6 +708,16 @@ TEST_F(ConvertCommandTest, DiscAloneOrBesideTheDump) {
   EXPECT_EQ(both->title, "BOTH");
   EXPECT_EQ(both->entries[0].name, "SCREEN");
   EXPECT_EQ(both->entries[0].data, ReadBytes(output));
+
+  // A disc named .dsd, in any case, has both sides, the same first side and an empty second.
+  const std::string two = (dir_ / "two.Dsd").string();
+  ASSERT_EQ(Run({input_, "--disc", two, "--mode=5", "--dither=simple",
+                 "--palette=black,cyan,cyan,white"}),
+            0)
+      << err_.str();
+  const std::vector<unsigned char> sides = ReadBytes(two);
+  EXPECT_EQ(sides, *MakeBootDisc({5, dump, {0, 6, 6, 7}, "TWO", true}));
+  EXPECT_EQ(testing_support::DsdSide(sides, 0), *MakeBootDisc({5, dump, {0, 6, 6, 7}, "TWO"}));
 }
 
 TEST_F(ConvertCommandTest, ADiscThatCannotBeWrittenExitsWithOne) {
@@ -862,7 +873,10 @@ TEST_F(ConvertCommandTest, SeveralPicturesMakeOneSlideshowDisc) {
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "SHOW");
   ASSERT_EQ(cat->entries.size(), 5u);
-  const std::string show(cat->entries[3].data.begin(), cat->entries[3].data.end());
+  const auto show = testing_support::ReadShowText(
+      std::string(cat->entries[3].data.begin(), cat->entries[3].data.end()));
+  ASSERT_TRUE(show);
+  ASSERT_EQ(show->pictures.size(), 3u);
   std::string palettes;
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
@@ -872,13 +886,13 @@ TEST_F(ConvertCommandTest, SeveralPicturesMakeOneSlideshowDisc) {
                                      palette);
     EXPECT_EQ(cat->entries[2 - k].name, SlideFileName(k));
     EXPECT_EQ(cat->entries[2 - k].data, *EncodeBBCScreen(*remapped, 8, palette));
-    std::string data = "DATA \"$.P0" + std::to_string(k + 1) + "\",5,224,8";
-    for (int physical : PhysicalColoursFor(palette, 8)) data += "," + std::to_string(physical);
-    EXPECT_NE(show.find(data + "\r"), std::string::npos) << data;
+    EXPECT_EQ(show->pictures[k].load_name, "$." + SlideFileName(k));
+    EXPECT_EQ(show->pictures[k].palette,
+              PaletteEntryDigits(*FindScreenMode(8), PhysicalColoursFor(palette, 8)));
     const PaletteTable::Row& row = palette.RowOf(8);
     palettes += PaletteNames({row.begin(), row.end()}) + "\n";
   }
-  EXPECT_NE(show.find("170 DATA 3,700\r"), std::string::npos);
+  EXPECT_EQ(show->centiseconds, 700);
   EXPECT_EQ(out_.str(), palettes);
 
   // Two names are a picture and its dump unless --slideshow says both are pictures; a disc
@@ -911,6 +925,100 @@ TEST_F(ConvertCommandTest, ASlideshowThatCannotBeMadeWritesNothing) {
   EXPECT_EQ(Run({input_, (dir_ / "missing.png").string(), input_, "--disc", disc}), 1);
   EXPECT_NE(err_.str().find("missing.png) in OpenPicture()."), std::string::npos);
   EXPECT_FALSE(fs::exists(disc));
+}
+
+// Each picture may have its own mode and palette after its name; --mode and --palette serve
+// the others, and each picture is counted against the disc by its own screen.
+TEST_F(ConvertCommandTest, APictureMayHaveItsOwnModeAndPalette) {
+  const std::string disc = (dir_ / "mixed.ssd").string();
+  ASSERT_EQ(Run({input_ + "@mode=2", input_, input_ + "@mode=0@palette=blue,yellow",
+                 input_ + "@palette=red,green", "--mode", "4", "--palette", "white,black",
+                 "--disc", disc, "--print-palette"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(out_.str(),
+            "black,red,green,yellow,blue,magenta,cyan,white\nwhite,black\nblue,yellow\n"
+            "red,green\n");
+  const auto cat = testing_support::ReadDfsCatalogue(ReadBytes(disc));
+  ASSERT_TRUE(cat);
+  ASSERT_EQ(cat->entries.size(), 6u);
+  const auto show = testing_support::ReadShowText(
+      std::string(cat->entries[4].data.begin(), cat->entries[4].data.end()));
+  ASSERT_TRUE(show);
+  const struct {
+    int mode;
+    std::vector<int> palette;
+  } expected[] = {{2, {0, 1, 2, 3, 4, 5, 6, 7}}, {4, {7, 0}}, {0, {4, 3}}, {4, {1, 2}}};
+  ASSERT_EQ(show->pictures.size(), 4u);
+  EXPECT_EQ(show->set_ups.size(), 3u);  // modes 2, 4 and 0
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const ScreenMode& mode = *FindScreenMode(expected[k].mode);
+    const testing_support::DfsEntry& file = cat->entries[3 - k];
+    EXPECT_EQ(file.name, SlideFileName(k));
+    EXPECT_EQ(file.length, mode.screen_length);
+    EXPECT_EQ(file.load, 0x30000 | mode.load_address);
+    EXPECT_EQ(show->pictures[k].address, mode.load_address);
+    EXPECT_EQ(show->pictures[k].palette, PaletteEntryDigits(mode, expected[k].palette));
+    EXPECT_EQ(show->set_ups[show->pictures[k].set_up - 1][0],
+              mode.video_control != 0 ? mode.video_control
+              : mode.number == 0      ? 0x9C
+              : mode.number == 2      ? 0xF4
+                                      : 0x88);
+  }
+
+  // One picture with settings of its own and a boot disc: its mode is the disc's.
+  const std::string boot = (dir_ / "one.ssd").string();
+  ASSERT_EQ(Run({input_ + "@mode=1", "--disc", boot}), 0) << err_.str();
+  const auto one = testing_support::ReadDfsCatalogue(ReadBytes(boot));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->entries[0].name, "SCREEN");
+  EXPECT_EQ(one->entries[0].load, 0x33000u);
+}
+
+TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
+  const std::string disc = (dir_ / "show.ssd").string();
+  const std::string out = (dir_ / "out.scr").string();
+  const std::string nowhere = (dir_ / "nowhere.jpg").string();
+  std::vector<std::string> mixed;
+  for (int k = 0; k < 14; ++k) mixed.push_back(nowhere + (k % 2 == 0 ? "@mode=1" : "@mode=8"));
+  mixed.insert(mixed.end(), {"--disc", disc});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{input_ + "@mode=3", input_, "--slideshow", "--disc", disc},
+       "'" + input_ + "@mode=3': mode must be 0, 1, 2, 4, 5 or 8, not '3'"},
+      {{input_ + "@colours=2", input_, input_, "--disc", disc},
+       "'" + input_ + "@colours=2': unknown picture setting 'colours': mode or palette"},
+      {{input_ + "@mode=1@palette=red,blue", input_, input_, "--disc", disc},
+       "'" + input_ + "@mode=1@palette=red,blue': mode 1 needs 4 palette colours, not 2"},
+      {{input_ + "@palette=red,blue", input_, input_, "--mode", "5", "--disc", disc},
+       "'" + input_ + "@palette=red,blue': mode 5 needs 4 palette colours, not 2"},
+      {{input_ + "@palette=red,blue@mode=4", input_, "--slideshow", "--auto-palette", "1",
+        "--mode", "4", "--disc", disc},
+       "'" + input_ + "@palette=red,blue@mode=4': a palette of its own and --auto-palette "
+                      "cannot be used together"},
+      {{input_ + "@palette=red,blue@mode=4", input_, "--slideshow", "--best", "--disc", disc},
+       "--best chooses what the palette of '" + input_ +
+           "@palette=red,blue@mode=4' would: they cannot be used together"},
+      {{input_, input_ + "@mode=4", input_, "--border", "3", "--disc", disc},
+       "--border must be a slot of mode 4's palette, 0 to 1, not 3"},
+      {{"@mode=1", input_, input_, "--disc", disc}, "'@mode=1' has picture settings but no file name"},
+      {{input_, out + "@mode=1", "--disc", disc},
+       "'" + out + "@mode=1' has picture settings, but it is the output: two pictures need "
+                   "--slideshow"},
+      {{input_ + "@mode=7", out}, "'" + input_ + "@mode=7': mode must be 0, 1, 2, 4, 5 or 8, not '7'"},
+      {mixed, "14 pictures of modes 1 and 8 do not fit on one disc: 12 fit (all of them on a "
+              "double-sided disc named .dsd)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(Run(c.arguments), 2);
+    EXPECT_EQ(err_.str(), "zarbex-convert: " + c.error + "\nTry 'zarbex-convert --help'.\n");
+  }
+  EXPECT_FALSE(fs::exists(disc));
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(ConvertCommandTest, DoubleDashEndsOptionsAndHelpWorks) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/files/boot_disc.h"
+#include "convert/files/disc_image.h"
 #include "convert/files/screen_file.h"
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_encoder.h"
@@ -34,6 +35,7 @@ bool PlanRunOutputs(OutputPlan& plan, const ConversionState& state, const RunOut
     disc.mode = settings.mode;
     disc.palette = PhysicalColoursFor(settings.palette, settings.mode);
     disc.title = DiscTitleFor(outputs.disc);
+    disc.double_sided = IsDoubleSidedDiscName(outputs.disc);
     disc.screen = std::move(*screen);
     if (!PlanBootDisc(plan, disc, outputs.disc)) return false;
   }

@@ -19,6 +19,7 @@
 #include "convert/files/disc_image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "convert/machine/report_error.h"
@@ -93,6 +94,15 @@ void PutEntry(std::vector<unsigned char>& image, int entry, const DfsFile& file,
 
 }  // namespace
 
+bool IsDoubleSidedDiscName(std::string_view path) {
+  constexpr std::string_view kSuffix = ".dsd";
+  if (path.size() < kSuffix.size()) return false;
+  const std::string_view end = path.substr(path.size() - kSuffix.size());
+  return std::equal(end.begin(), end.end(), kSuffix.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
 int DfsSectorsFor(std::size_t bytes) {
   return static_cast<int>((bytes + kDfsSectorSize - 1) / kDfsSectorSize);
 }
@@ -128,11 +138,20 @@ std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc) {
     return std::nullopt;
   }
 
-  // Files go one after another from the first sector after the catalogue.
+  // Files go one after another from the first sector after the catalogue, each at its own
+  // start sector when it has one.
   std::vector<int> starts;
   int next = kDfsCatalogueSectors;
   for (const DfsFile& file : disc.files) {
     if (!CheckFile(file)) return std::nullopt;
+    if (file.start_sector >= 0) {
+      if (file.start_sector < next) {
+        Fail("File placed over another (" + std::string(1, file.directory) + "." + file.name +
+             " at sector " + std::to_string(file.start_sector) + ")");
+        return std::nullopt;
+      }
+      next = file.start_sector;
+    }
     starts.push_back(next);
     next += DfsSectorsFor(file.data.size());
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarbex {
@@ -36,6 +37,7 @@ struct DfsFile {
   std::uint32_t load_address = 0;
   std::uint32_t exec_address = 0;
   std::vector<unsigned char> data;  // at most 0x3FFFF bytes
+  int start_sector = -1;            // -1: the first sector after the file before it
 };
 
 struct DfsDisc {
@@ -44,8 +46,12 @@ struct DfsDisc {
   std::vector<DfsFile> files;  // stored on the disc in this order, from sector 2 on
 };
 
+// Whether a disc image's name asks for both sides: it ends in ".dsd", in any case.
+bool IsDoubleSidedDiscName(std::string_view path);
+
 // The 204800 bytes of the disc, or none (reported) when a title, name, address or size does not
-// fit the format or the files do not fit on the disc.
+// fit the format, a file is placed before the end of the one before it, or the files do not fit
+// on the disc.
 std::optional<std::vector<unsigned char>> MakeDfsImage(const DfsDisc& disc);
 
 // The sectors a file of that many bytes takes on the disc.

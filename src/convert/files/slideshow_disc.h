@@ -1,22 +1,20 @@
-// A DFS disc that shows several converted screens in turn: !BOOT types in the slideshow
-// program SHOW, which shows each picture in its own mode and palette and moves on at a key
-// press, or after a set time.
+// A DFS disc that shows several converted screens in turn, each in its own mode and palette,
+// moving on at a key press or after a set time: !BOOT and SHOW (show_program.h) and the
+// pictures, stored in the order they are shown.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/files/output_plan.h"
+#include "convert/files/show_program.h"
 
 namespace zarbex {
 
-inline constexpr const char* kShowFileName = "SHOW";
-// INKEY waits at most 32767 centiseconds.
-inline constexpr int kMaxSlideSeconds = 327;
-
 struct SlidePicture {
-  int mode = 2;                       // 0, 1, 2, 4, 5 or 8
+  int mode = 2;                       // a mode number of the ModeTable
   std::vector<unsigned char> screen;  // the screen dump, exactly the mode's screen length
   std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1
 };
@@ -28,30 +26,35 @@ struct SlideshowContents {
   bool double_sided = false;           // a .dsd: pictures that do not fit go on side 2
 };
 
+// Where a picture's file is: the drive (0, or kSecondSideDrive for the second side) and its
+// first sector on that side.
+struct SlidePlace {
+  int drive = 0;
+  int start_sector = 0;
+  bool operator==(const SlidePlace&) const = default;
+};
+
 // The name picture k (0 for the first) has on its side of the disc: P01, P02, ...
 std::string SlideFileName(int index);
 
-// The text of !BOOT: one line, ended by CR, that has SHOW typed in.
-std::string SlideshowBootText();
-
-// The text of SHOW for the pictures and the time, as *EXEC types it into BASIC: NEW, the
-// numbered program lines with one DATA line for each picture, then RUN; lines ended by CR.
-// sides[k] is 0 or 2, the side picture k is on. Empty when a picture's mode, palette or side
-// is not one a disc can hold.
-std::string SlideshowProgramText(const std::vector<SlidePicture>& pictures,
-                                 const std::vector<int>& sides, int slide_seconds);
-
-// Which side each picture goes on, filling side 0 (after !BOOT and SHOW) in order and then, on
-// a double-sided disc, side 2; none when they do not all fit, on the sides' sectors or in their
-// catalogues of 31 files, or a mode has no screen.
-std::optional<std::vector<int>> SlideshowSides(const std::vector<int>& modes, bool double_sided);
+// Where each picture goes: side 0 after !BOOT and SHOW, then, on a double-sided disc, side 2,
+// in the order they are shown. A picture starts on a new track when that spares the DFS a
+// track to read, unless the pictures would then not all fit. None when they do not all fit, on
+// the sides' sectors or in their catalogues of 31 files, or a mode has no screen.
+std::optional<std::vector<SlidePlace>> SlideshowPlaces(const std::vector<int>& modes,
+                                                       bool double_sided);
 
 // How many of the pictures, taken from the first, fit on one disc.
 int PicturesThatFit(const std::vector<int>& modes, bool double_sided);
 
-// The disc: 204800 bytes, or 409600 when double-sided. None (reported) for no pictures, a
-// picture that cannot go on a disc, a time out of range, pictures that do not fit (saying how
-// many do) or a title that does not fit.
+// The disc: 204800 bytes, or 409600 when double-sided. None (reported, naming `routine`) for
+// no pictures, a picture that cannot go on a disc, a time out of range, pictures that do not
+// fit (saying how many do) or a title that does not fit. `names` gives each picture's file
+// name; empty names them P01, P02, ...
+std::optional<std::vector<unsigned char>> MakeShowDisc(const SlideshowContents& contents,
+                                                       const std::vector<std::string>& names,
+                                                       std::string_view routine);
+
 std::optional<std::vector<unsigned char>> MakeSlideshowDisc(const SlideshowContents& contents);
 
 // Adds the disc for path to a plan; false when it cannot be made, which is reported.

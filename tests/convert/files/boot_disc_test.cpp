@@ -8,6 +8,7 @@
 
 #include "convert/dither/colour_distance.h"
 #include "convert/files/dfs_reader.h"
+#include "convert/files/show_reader.h"
 #include "convert/machine/report_error.h"
 #include "support/reported_errors.h"
 #include "support/temp_dir.h"
@@ -21,52 +22,23 @@ struct BootCase {
   std::vector<int> palette;
   std::uint32_t load;  // the 18-bit catalogue field: the I/O processor address
   std::uint32_t length;
-  std::vector<std::string> lines;
+  const char* entries;  // the sixteen palette entries SHOW sets
+  int video_control;    // the pixel layout SHOW sets
 };
 
 void PrintTo(const BootCase& c, std::ostream* os) { *os << c.label; }
 
-const char* const kCursorOff = "VDU 23,1,0;0;0;0;";
-const char* const kLoadAndWait = "OSCLI \"LOAD $.SCREEN\":REPEAT UNTIL FALSE";
-
 std::vector<BootCase> BootCases() {
   return {
-      {"mode 0 default", 0, {0, 7}, 0x33000, 0x5000,
-       {"MODE 0", kCursorOff, "VDU 19,0,0,0,0,0", "VDU 19,1,7,0,0,0", kLoadAndWait}},
-      {"mode 0 both slots the same", 0, {4, 4}, 0x33000, 0x5000,
-       {"MODE 0", kCursorOff, "VDU 19,0,4,0,0,0", "VDU 19,1,4,0,0,0", kLoadAndWait}},
-      {"mode 1 reordered", 1, {7, 3, 1, 0}, 0x33000, 0x5000,
-       {"MODE 1", kCursorOff, "VDU 19,0,7,0,0,0", "VDU 19,1,3,0,0,0", "VDU 19,2,1,0,0,0",
-        "VDU 19,3,0,0,0,0", kLoadAndWait}},
-      {"mode 2 default", 2, {0, 1, 2, 3, 4, 5, 6, 7}, 0x33000, 0x5000,
-       {"MODE 2", kCursorOff, "VDU 19,0,0,0,0,0", "VDU 19,1,1,0,0,0", "VDU 19,2,2,0,0,0",
-        "VDU 19,3,3,0,0,0", "VDU 19,4,4,0,0,0", "VDU 19,5,5,0,0,0", "VDU 19,6,6,0,0,0",
-        "VDU 19,7,7,0,0,0", kLoadAndWait}},
-      {"mode 2 repeated", 2, {6, 6, 0, 0, 6, 2, 2, 7}, 0x33000, 0x5000,
-       {"MODE 2", kCursorOff, "VDU 19,0,6,0,0,0", "VDU 19,1,6,0,0,0", "VDU 19,2,0,0,0,0",
-        "VDU 19,3,0,0,0,0", "VDU 19,4,6,0,0,0", "VDU 19,5,2,0,0,0", "VDU 19,6,2,0,0,0",
-        "VDU 19,7,7,0,0,0", kLoadAndWait}},
-      {"mode 4 reversed", 4, {7, 0}, 0x35800, 0x2800,
-       {"MODE 4", kCursorOff, "VDU 19,0,7,0,0,0", "VDU 19,1,0,0,0,0", kLoadAndWait}},
-      {"mode 5 repeated", 5, {2, 5, 2, 5}, 0x35800, 0x2800,
-       {"MODE 5", kCursorOff, "VDU 19,0,2,0,0,0", "VDU 19,1,5,0,0,0", "VDU 19,2,2,0,0,0",
-        "VDU 19,3,5,0,0,0", kLoadAndWait}},
-      // Mode 8: entry e shows logical colour e & 7; OSBYTE 155 takes 16 x e + physical.
-      {"mode 8 default", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 0x35800, 0x2800,
-       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,0", "*FX155,17", "*FX155,34", "*FX155,51",
-        "*FX155,68", "*FX155,85", "*FX155,102", "*FX155,119", "*FX155,128", "*FX155,145",
-        "*FX155,162", "*FX155,179", "*FX155,196", "*FX155,213", "*FX155,230", "*FX155,247",
-        kLoadAndWait}},
-      {"mode 8 reversed", 8, {7, 6, 5, 4, 3, 2, 1, 0}, 0x35800, 0x2800,
-       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,7", "*FX155,22", "*FX155,37", "*FX155,52",
-        "*FX155,67", "*FX155,82", "*FX155,97", "*FX155,112", "*FX155,135", "*FX155,150",
-        "*FX155,165", "*FX155,180", "*FX155,195", "*FX155,210", "*FX155,225", "*FX155,240",
-        kLoadAndWait}},
-      {"mode 8 repeated", 8, {1, 1, 1, 1, 4, 4, 4, 4}, 0x35800, 0x2800,
-       {"MODE 5", "*FX154,224", kCursorOff, "*FX155,1", "*FX155,17", "*FX155,33", "*FX155,49",
-        "*FX155,68", "*FX155,84", "*FX155,100", "*FX155,116", "*FX155,129", "*FX155,145",
-        "*FX155,161", "*FX155,177", "*FX155,196", "*FX155,212", "*FX155,228", "*FX155,244",
-        kLoadAndWait}},
+      {"mode 0 default", 0, {0, 7}, 0x33000, 0x5000, "0000000077777777", 0x9C},
+      {"mode 0 both slots the same", 0, {4, 4}, 0x33000, 0x5000, "4444444444444444", 0x9C},
+      {"mode 1 reordered", 1, {7, 3, 1, 0}, 0x33000, 0x5000, "7733773311001100", 0xD8},
+      {"mode 2 default", 2, {0, 1, 2, 3, 4, 5, 6, 7}, 0x33000, 0x5000, "0123456701234567", 0xF4},
+      {"mode 2 repeated", 2, {6, 6, 0, 0, 6, 2, 2, 7}, 0x33000, 0x5000, "6600622766006227", 0xF4},
+      {"mode 4 reversed", 4, {7, 0}, 0x35800, 0x2800, "7777777700000000", 0x88},
+      {"mode 5 repeated", 5, {2, 5, 2, 5}, 0x35800, 0x2800, "2255225522552255", 0xC4},
+      {"mode 8 default", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 0x35800, 0x2800, "0123456701234567", 0xE0},
+      {"mode 8 reversed", 8, {7, 6, 5, 4, 3, 2, 1, 0}, 0x35800, 0x2800, "7654321076543210", 0xE0},
   };
 }
 
@@ -76,24 +48,12 @@ std::vector<unsigned char> Dump(std::size_t length, int seed) {
   return bytes;
 }
 
-std::vector<std::string> SplitLines(const std::vector<unsigned char>& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (unsigned char c : text) {
-    if (c == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  EXPECT_TRUE(line.empty()) << "the last line has no CR";
-  return lines;
-}
+std::string Text(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 class BootDiscTest : public ::testing::TestWithParam<BootCase> {};
 
-TEST_P(BootDiscTest, HoldsTheScreenAndABootFileThatShowsIt) {
+// The disc is a show of the one picture: !BOOT starts SHOW, which shows $.SCREEN and keeps it.
+TEST_P(BootDiscTest, HoldsTheScreenAndTheProgramsThatShowIt) {
   const BootCase& c = GetParam();
   TakeReportedErrors();
   const std::vector<unsigned char> dump = Dump(c.length, c.mode);
@@ -105,47 +65,59 @@ TEST_P(BootDiscTest, HoldsTheScreenAndABootFileThatShowsIt) {
   const auto cat = testing_support::ReadDfsCatalogue(*image);
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "MY PICTURE");
-  EXPECT_EQ(cat->boot_option, 3);  // *EXEC !BOOT
+  EXPECT_EQ(cat->boot_option, 2);  // *RUN !BOOT
   EXPECT_EQ(cat->sectors, 800);
-  ASSERT_EQ(cat->entries.size(), 2u);
+  ASSERT_EQ(cat->entries.size(), 3u);
 
-  // !BOOT first on the disc, the screen after it: the catalogue lists the screen first.
+  // !BOOT first on the disc, then SHOW, then the screen: the catalogue lists them backwards.
   const testing_support::DfsEntry& screen = cat->entries[0];
-  const testing_support::DfsEntry& boot = cat->entries[1];
-  EXPECT_EQ(boot.directory, '$');
+  const testing_support::DfsEntry& show = cat->entries[1];
+  const testing_support::DfsEntry& boot = cat->entries[2];
   EXPECT_EQ(boot.name, "!BOOT");
   EXPECT_EQ(boot.start_sector, 2);
-  EXPECT_EQ(SplitLines(boot.data), c.lines);
+  EXPECT_EQ(boot.data, ShowLoaderCode());
+  EXPECT_EQ(show.name, "SHOW");
+  EXPECT_EQ(show.start_sector, 3);
 
   EXPECT_EQ(screen.directory, '$');
   EXPECT_EQ(screen.name, "SCREEN");
   EXPECT_EQ(screen.load, c.load);
   EXPECT_EQ(screen.exec, c.load);
   EXPECT_EQ(screen.length, c.length);
-  EXPECT_EQ(screen.start_sector, 2 + static_cast<int>((boot.length + 255) / 256));
+  EXPECT_EQ(screen.start_sector, 10);  // a track of its own
   EXPECT_EQ(screen.data, dump);
+
+  const auto text = testing_support::ReadShowText(Text(show.data));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->pictures.size(), 1u);
+  const testing_support::ShowPicture& picture = text->pictures[0];
+  EXPECT_EQ(picture.load_name, "$.SCREEN");
+  EXPECT_EQ(picture.palette, c.entries);
+  EXPECT_EQ(picture.drive, 0);
+  EXPECT_EQ(picture.start_sector, screen.start_sector);
+  EXPECT_EQ(picture.sectors, static_cast<int>(c.length / 256));
+  EXPECT_EQ(picture.address, c.load & 0xFFFF);
+  EXPECT_EQ(text->centiseconds, 0);
+  ASSERT_EQ(text->set_ups.size(), 1u);
+  EXPECT_EQ(text->set_ups[0][0], c.video_control);
 }
 
-// Every line is echoed as it is typed. Counting the rows the echoes take (with the prompt, and
-// a row more when a line fills its last row exactly), the cursor must never leave the bottom
-// row by a line feed: a scroll would move the screen start and shift the loaded picture.
-TEST_P(BootDiscTest, EchoedLinesNeverScrollTheScreen) {
+// On a .dsd the same side 0 and an empty, formatted side 1, tracks interleaved: a reader of
+// double-sided images finds both sides.
+TEST_P(BootDiscTest, ADoubleSidedDiscHasBothSides) {
   const BootCase& c = GetParam();
-  // Text columns of the mode the OS believes it is in (mode 8 is MODE 5 to the OS).
-  const int columns = c.mode == 0 ? 80 : c.mode == 1 || c.mode == 4 ? 40 : 20;
-  const std::vector<unsigned char> text = [&] {
-    const std::string t = BootText(c.mode, c.palette);
-    return std::vector<unsigned char>(t.begin(), t.end());
-  }();
-  const std::vector<std::string> lines = SplitLines(text);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front().rfind("MODE ", 0), 0u);  // the echoes after it land on a clear screen
-  int row = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    row += static_cast<int>(1 + lines[i].size()) / columns + 1;
-    EXPECT_LT(lines[i].size(), 238u);  // BASIC's input line
-  }
-  EXPECT_LE(row, 31);
+  const std::vector<unsigned char> dump = Dump(c.length, c.mode);
+  const auto single = MakeBootDisc({c.mode, dump, c.palette, "MY PICTURE"});
+  const auto both = MakeBootDisc({c.mode, dump, c.palette, "MY PICTURE", true});
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(both);
+  ASSERT_EQ(both->size(), 409600u);
+  EXPECT_EQ(testing_support::DsdSide(*both, 0), *single);
+  const auto side1 = testing_support::ReadDfsCatalogue(testing_support::DsdSide(*both, 1));
+  ASSERT_TRUE(side1);
+  EXPECT_EQ(side1->title, "MY PICTURE");
+  EXPECT_EQ(side1->sectors, 800);
+  EXPECT_TRUE(side1->entries.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BootDiscTest, ::testing::ValuesIn(BootCases()),
@@ -186,10 +158,6 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TakeReportedErrors();
-    const std::string reason = c.reason;
-    const bool bad_text = reason.find("mode parameter") != std::string::npos ||
-                          reason.find("colour") != std::string::npos;
-    EXPECT_EQ(BootText(c.contents.mode, c.contents.palette).empty(), bad_text);
     EXPECT_FALSE(MakeBootDisc(c.contents));
     EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
   }
@@ -323,13 +291,18 @@ TEST(SaveBootDiscTest, WritesTheScreenItsPhysicalColoursAndATitleFromThePath) {
   const auto cat = testing_support::ReadDfsCatalogue({bytes.begin(), bytes.end()});
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "MY HOLIDAY S");
-  ASSERT_EQ(cat->entries.size(), 2u);
+  ASSERT_EQ(cat->entries.size(), 3u);
   EXPECT_EQ(cat->entries[0].name, "SCREEN");
   EXPECT_EQ(cat->entries[0].data, *EncodeBBCScreen(*image, 5, palette));
-  EXPECT_EQ(cat->entries[1].name, "!BOOT");
-  const std::string boot(cat->entries[1].data.begin(), cat->entries[1].data.end());
-  EXPECT_EQ(boot, BootText(5, {6, 1, 1, 7}));
+  EXPECT_EQ(cat->entries[1].name, "SHOW");
+  const auto text = testing_support::ReadShowText(Text(cat->entries[1].data));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->pictures.at(0).palette, PaletteEntryDigits(*FindScreenMode(5), {6, 1, 1, 7}));
   EXPECT_EQ(dir.Names(), std::set<std::string>{"my holiday snap.ssd"});
+
+  // A name ending in .dsd, in any case, gets both sides.
+  ASSERT_TRUE(SaveBootDisc(image.get(), 5, palette, [&] { return dir.File("two.DSD"); }));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("two.DSD")).size(), 409600u);
 }
 
 TEST(SaveBootDiscTest, ReportsWhatCannotBeWritten) {

@@ -98,6 +98,14 @@ TEST(DiscImageTest, StoresFilesInOrderAndListsThemFromTheEndOfTheDisc) {
        "BRIMFUL",
        BootOption::None,
        {{'$', "A", 0, 0, Pattern(400 * 256, 6)}, {'$', "B", 0, 0, Pattern(398 * 256 - 1, 7)}}},
+      {"files at sectors of their own",
+       "PLACED",
+       BootOption::Run,
+       {{'$', "FIRST", 0, 0, Pattern(300, 8)},
+        {'$', "TRACK1", 0, 0, Pattern(20480, 9), 10},
+        {'$', "NEXT", 0, 0, Pattern(5, 10)},
+        {'$', "RIGHT", 0, 0, Pattern(3, 11), 91},
+        {'$', "LAST", 0, 0, Pattern(256, 12), 799}}},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -123,6 +131,7 @@ TEST(DiscImageTest, StoresFilesInOrderAndListsThemFromTheEndOfTheDisc) {
       EXPECT_EQ(e.load, file.load_address & 0x3FFFF);
       EXPECT_EQ(e.exec, file.exec_address & 0x3FFFF);
       EXPECT_EQ(e.length, file.data.size());
+      if (file.start_sector >= 0) start = file.start_sector;
       EXPECT_EQ(e.start_sector, start);
       EXPECT_EQ(e.data, file.data);
       start += static_cast<int>((file.data.size() + 255) / 256);
@@ -130,6 +139,15 @@ TEST(DiscImageTest, StoresFilesInOrderAndListsThemFromTheEndOfTheDisc) {
     for (std::size_t k = 1; k < cat->entries.size(); ++k) {
       EXPECT_GE(cat->entries[k - 1].start_sector, cat->entries[k].start_sector);
     }
+  }
+}
+
+TEST(DiscImageTest, ADiscNamedDsdIsDoubleSided) {
+  for (const char* name : {"show.dsd", "SHOW.DSD", "a.b.Dsd", ".dsd", "/x/y.dsd"}) {
+    EXPECT_TRUE(IsDoubleSidedDiscName(name)) << name;
+  }
+  for (const char* name : {"show.ssd", "show.dsd.ssd", "dsd", "show.dsdx", "", "x.ds"}) {
+    EXPECT_FALSE(IsDoubleSidedDiscName(name)) << name;
   }
 }
 
@@ -177,6 +195,13 @@ TEST(DiscImageTest, RefusesWhatDoesNotFitTheFormat) {
        "Files too large for the disc (801 sectors) in MakeDfsImage()."},
       {"boot option 4", {"", static_cast<BootOption>(4), {}},
        "Invalid boot option (4) in MakeDfsImage()."},
+      {"a file placed over the one before",
+       {"", BootOption::None, {{'$', "A", 0, 0, std::vector<unsigned char>(300)},
+                               {'$', "B", 0, 0, {1}, 3}}},
+       "File placed over another ($.B at sector 3) in MakeDfsImage()."},
+      {"a file placed past the end",
+       {"", BootOption::None, {{'$', "A", 0, 0, {1}, 800}}},
+       "Files too large for the disc (801 sectors) in MakeDfsImage()."},
   };
   for (const BadDiscCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "convert/files/boot_disc.h"
 #include "convert/files/dfs_reader.h"
+#include "convert/files/show_reader.h"
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_mode.h"
 #include "support/reported_errors.h"
@@ -29,42 +32,30 @@ SlidePicture Picture(int mode, std::vector<int> palette, int seed) {
 
 std::string Text(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t cr; (cr = text.find('\r', at)) != std::string::npos; at = cr + 1) {
-    lines.push_back(text.substr(at, cr - at));
+// Every picture's DATA in SHOW says where its file is, as the catalogue of its side has it, and
+// the file holds the picture's screen.
+void ExpectDataMatchesFiles(const testing_support::ShowText& show,
+                            const std::vector<SlidePicture>& pictures,
+                            const std::vector<testing_support::DfsCatalogue>& sides) {
+  ASSERT_EQ(show.pictures.size(), pictures.size());
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    SCOPED_TRACE("picture " + std::to_string(k + 1));
+    const testing_support::ShowPicture& data = show.pictures[k];
+    const ScreenMode& mode = *FindScreenMode(pictures[k].mode);
+    const testing_support::DfsCatalogue& side = sides.at(data.drive == 0 ? 0 : 1);
+    const auto file = std::find_if(side.entries.begin(), side.entries.end(),
+                                   [&](const auto& e) { return e.name == SlideFileName(k); });
+    ASSERT_NE(file, side.entries.end());
+    EXPECT_EQ(data.load_name,
+              (data.drive == 0 ? "$." : ":2.$.") + SlideFileName(static_cast<int>(k)));
+    EXPECT_EQ(data.start_sector, file->start_sector);
+    EXPECT_EQ(data.sectors, static_cast<int>((file->length + 255) / 256));
+    EXPECT_EQ(data.address, mode.load_address);
+    EXPECT_EQ(file->load, 0x30000 | mode.load_address);
+    EXPECT_EQ(file->exec, file->load);
+    EXPECT_EQ(file->data, pictures[k].screen);
+    EXPECT_EQ(data.palette, PaletteEntryDigits(mode, pictures[k].palette));
   }
-  EXPECT_EQ(at, text.size()) << "the last line has no CR";
-  return lines;
-}
-
-// The program as BASIC receives it; the DATA lines follow.
-const std::vector<std::string> kProgram = {
-    "NEW",
-    "10 ON ERROR MODE 7:OSCLI \"FX4,0\":REPORT:PRINT:END",
-    "20 *EXEC",
-    "30 *FX4,1",
-    "40 DIM C%(7)",
-    "50 REPEAT RESTORE:READ N%,D%",
-    "60 FOR I%=1 TO N%:READ F$,M%,V%,K%",
-    "70 FOR L%=0 TO K%-1:READ C%(L%):NEXT",
-    "80 MODE M%:IF V% THEN A%=154:X%=V%:CALL &FFF4",
-    "90 VDU 23,1,0;0;0;0;",
-    "100 IF V%=0 THEN FOR L%=0 TO K%-1:VDU 19,L%,C%(L%),0,0,0:NEXT",
-    "110 IF V% THEN FOR L%=0 TO 15:A%=155:X%=16*L%+C%(L% AND 7):CALL &FFF4:NEXT",
-    "120 OSCLI \"LOAD \"+F$",
-    "130 *FX15,1",
-    "140 IF D% THEN W%=INKEY(D%) ELSE W%=GET",
-    "150 NEXT",
-    "160 UNTIL FALSE",
-};
-
-std::vector<std::string> ProgramWith(const std::vector<std::string>& data) {
-  std::vector<std::string> lines = kProgram;
-  lines.insert(lines.end(), data.begin(), data.end());
-  lines.push_back("RUN");
-  return lines;
 }
 
 TEST(SlideshowDiscTest, HoldsTheLoaderTheProgramAndEveryPictureInItsOwnMode) {
@@ -81,7 +72,7 @@ TEST(SlideshowDiscTest, HoldsTheLoaderTheProgramAndEveryPictureInItsOwnMode) {
   const auto cat = ReadDfsCatalogue(*image);
   ASSERT_TRUE(cat);
   EXPECT_EQ(cat->title, "HOLIDAY");
-  EXPECT_EQ(cat->boot_option, 3);
+  EXPECT_EQ(cat->boot_option, 2);  // *RUN !BOOT
   EXPECT_EQ(cat->sectors, 800);
 
   // The catalogue lists the files backwards from the end of the disc.
@@ -90,47 +81,26 @@ TEST(SlideshowDiscTest, HoldsTheLoaderTheProgramAndEveryPictureInItsOwnMode) {
   const testing_support::DfsEntry& show = cat->entries[4];
   EXPECT_EQ(boot.name, "!BOOT");
   EXPECT_EQ(boot.start_sector, 2);
-  EXPECT_EQ(Text(boot.data), "*EXEC SHOW\r");
+  EXPECT_EQ(boot.load, 0x30900u);  // &FFFF0900: run in the I/O processor
+  EXPECT_EQ(boot.exec, 0x30900u);
+  EXPECT_EQ(boot.data, ShowLoaderCode());
   EXPECT_EQ(show.name, "SHOW");
   EXPECT_EQ(show.start_sector, 3);
-  const std::vector<std::string> lines = Lines(Text(show.data));
-  EXPECT_EQ(lines, ProgramWith({
-                       "170 DATA 4,0",
-                       "180 DATA \"$.P01\",2,0,8,0,1,2,3,4,5,6,7",
-                       "190 DATA \"$.P02\",5,224,8,7,6,5,4,3,2,1,0",
-                       "200 DATA \"$.P03\",0,0,2,4,4",
-                       "210 DATA \"$.P04\",5,0,4,0,6,6,7",
-                   }));
-  for (const std::string& line : lines) EXPECT_LT(line.size(), 238u);  // BASIC's input line
+  const auto text = testing_support::ReadShowText(Text(show.data));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->set_ups.size(), 4u);
+  EXPECT_EQ(text->centiseconds, 0);
+  ExpectDataMatchesFiles(*text, contents.pictures, {*cat});
 
-  const std::uint32_t loads[] = {0x33000, 0x35800, 0x33000, 0x35800};
-  int next_sector = 3 + static_cast<int>((show.length + 255) / 256);
+  // In the order they are shown, one after another from the first track after SHOW: every
+  // picture's length is whole tracks, so none is read a track more than it needs.
+  int next = (3 + static_cast<int>((show.length + 255) / 256) + 9) / 10 * 10;
   for (int k = 0; k < 4; ++k) {
-    SCOPED_TRACE(k);
     const testing_support::DfsEntry& file = cat->entries[3 - k];
-    EXPECT_EQ(file.directory, '$');
     EXPECT_EQ(file.name, SlideFileName(k));
-    EXPECT_EQ(file.load, loads[k]);
-    EXPECT_EQ(file.exec, loads[k]);
-    EXPECT_EQ(file.start_sector, next_sector);
-    EXPECT_EQ(file.data, contents.pictures[k].screen);
-    next_sector += static_cast<int>(file.length / 256);
+    EXPECT_EQ(file.start_sector, next);
+    next += static_cast<int>(file.length / 256);
   }
-}
-
-TEST(SlideshowDiscTest, TheTimeIsInCentiseconds) {
-  const std::vector<SlidePicture> one = {Picture(4, {0, 7}, 0)};
-  const struct {
-    int seconds;
-    const char* line;
-  } cases[] = {{0, "170 DATA 1,0"}, {1, "170 DATA 1,100"}, {327, "170 DATA 1,32700"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Lines(SlideshowProgramText(one, {0}, c.seconds)),
-              ProgramWith({c.line, "180 DATA \"$.P01\",4,0,2,0,7"}));
-  }
-  EXPECT_EQ(SlideshowProgramText(one, {0}, 328), "");
-  EXPECT_EQ(SlideshowProgramText(one, {1}, 0), "");  // no side 1: DFS calls it drive 2
-  EXPECT_EQ(SlideshowProgramText(one, {}, 0), "");
 }
 
 TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
@@ -139,7 +109,8 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
     bool double_sided;
     int fit;
   } cases[] = {
-      // 798 sectors after the catalogue: 80 for each 20K screen, 40 for each 10K screen.
+      // 800 sectors less track 0 (the catalogue, !BOOT and SHOW): 80 for each 20K screen, 40
+      // for each 10K screen.
       {0, false, 9}, {1, false, 9}, {2, false, 9}, {4, false, 19}, {5, false, 19},
       {8, false, 19}, {2, true, 18}, {8, true, 38},
   };
@@ -147,8 +118,8 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.double_sided ? " .dsd" : " .ssd"));
     EXPECT_EQ(PicturesThatFit(std::vector<int>(60, c.mode), c.double_sided), c.fit);
     EXPECT_EQ(PicturesThatFit(std::vector<int>(3, c.mode), c.double_sided), 3);
-    EXPECT_TRUE(SlideshowSides(std::vector<int>(c.fit, c.mode), c.double_sided));
-    EXPECT_FALSE(SlideshowSides(std::vector<int>(c.fit + 1, c.mode), c.double_sided));
+    EXPECT_TRUE(SlideshowPlaces(std::vector<int>(c.fit, c.mode), c.double_sided));
+    EXPECT_FALSE(SlideshowPlaces(std::vector<int>(c.fit + 1, c.mode), c.double_sided));
 
     SlideshowContents contents;
     contents.double_sided = c.double_sided;
@@ -168,15 +139,22 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
     EXPECT_TRUE(MakeSlideshowDisc(contents));
     EXPECT_TRUE(TakeReportedErrors().empty());
   }
-  // A mix: nine 20K screens leave room for one 10K screen, not two.
+  // Mixed modes count each picture by its own screen: nine 20K screens leave room for one 10K
+  // screen, not two; a double-sided disc goes on to side 2 with whatever fits there.
   EXPECT_EQ(PicturesThatFit({2, 2, 2, 2, 2, 2, 2, 2, 2, 5, 5}, false), 10);
-  EXPECT_FALSE(SlideshowSides({2, 3}, false));
+  EXPECT_EQ(PicturesThatFit({8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 1, 8}, false), 18);
+  std::vector<int> mixed;
+  for (int k = 0; k < 40; ++k) mixed.push_back(k % 2 == 0 ? 1 : 5);  // 120 sectors a pair
+  EXPECT_EQ(PicturesThatFit(mixed, false), 12);  // a 13th would need sectors of track 0
+  EXPECT_EQ(PicturesThatFit(mixed, true), 24);
+  EXPECT_FALSE(SlideshowPlaces({2, 3}, false));
 }
 
 TEST(SlideshowDiscTest, ADoubleSidedDiscGoesOnToDriveTwo) {
   SlideshowContents contents;
   contents.title = "TWO SIDES";
   contents.double_sided = true;
+  contents.slide_seconds = 12;
   for (int k = 0; k < 11; ++k) contents.pictures.push_back(Picture(1, {0, 1, 3, 7}, k));
   const auto image = MakeSlideshowDisc(contents);
   ASSERT_TRUE(image);
@@ -187,7 +165,7 @@ TEST(SlideshowDiscTest, ADoubleSidedDiscGoesOnToDriveTwo) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
   EXPECT_EQ(first->title, "TWO SIDES");
-  EXPECT_EQ(first->boot_option, 3);
+  EXPECT_EQ(first->boot_option, 2);
   ASSERT_EQ(first->entries.size(), 11u);  // !BOOT, SHOW and nine screens
   EXPECT_EQ(first->entries[0].name, "P09");
   EXPECT_EQ(second->title, "TWO SIDES");
@@ -195,17 +173,18 @@ TEST(SlideshowDiscTest, ADoubleSidedDiscGoesOnToDriveTwo) {
   EXPECT_EQ(second->sectors, 800);
   ASSERT_EQ(second->entries.size(), 2u);
   EXPECT_EQ(second->entries[1].name, "P10");
-  EXPECT_EQ(second->entries[1].start_sector, 2);
-  EXPECT_EQ(second->entries[1].data, contents.pictures[9].screen);
+  EXPECT_EQ(second->entries[1].start_sector, 10);  // the first whole track after the catalogue
   EXPECT_EQ(second->entries[0].name, "P11");
-  EXPECT_EQ(second->entries[0].data, contents.pictures[10].screen);
+  EXPECT_EQ(second->entries[0].start_sector, 90);
 
-  const std::vector<std::string> lines = Lines(Text(first->entries[9].data));
   ASSERT_EQ(first->entries[9].name, "SHOW");
-  ASSERT_EQ(lines.size(), kProgram.size() + 1 + 11 + 1);
-  EXPECT_EQ(lines[kProgram.size() + 9], "260 DATA \"$.P09\",1,0,4,0,1,3,7");
-  EXPECT_EQ(lines[kProgram.size() + 10], "270 DATA \":2.$.P10\",1,0,4,0,1,3,7");
-  EXPECT_EQ(lines[kProgram.size() + 11], "280 DATA \":2.$.P11\",1,0,4,0,1,3,7");
+  const auto text = testing_support::ReadShowText(Text(first->entries[9].data));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->centiseconds, 1200);
+  EXPECT_EQ(text->pictures[8].drive, 0);
+  EXPECT_EQ(text->pictures[9].drive, 2);
+  EXPECT_EQ(text->pictures[10].drive, 2);
+  ExpectDataMatchesFiles(*text, contents.pictures, {*first, *second});
 
   // Without room on side 0, a single-sided disc refuses what a double-sided one holds.
   contents.double_sided = false;
