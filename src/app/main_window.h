@@ -168,6 +168,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   void ShowZoomView();
   void UpdateZoomView();
   void UpdatePictureActions();
+  // Mode 7 colours its screen with control codes: the palette's controls do not apply there.
+  bool PaletteApplies() const;
+  void UpdatePaletteControls();
   void FillRecentMenu();
   void ShowStatus(const QString& text);
   // Undo and redo (main_window_history.cpp). The settings as they stand, the strength the
@@ -212,6 +215,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   PictureDisplay* source_image_ = nullptr;
   PictureDisplay* preview_image_ = nullptr;
   QGroupBox* source_frame_ = nullptr;
+  QGroupBox* palette_frame_ = nullptr;
   QSlider* strength_ = nullptr;
   QComboBox* method_list_ = nullptr;
   QComboBox* mode_list_ = nullptr;

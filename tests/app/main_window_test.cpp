@@ -192,8 +192,10 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(window_.windowTitle(), "Zarbex 0.7");
   const auto* modes = Find<QComboBox>("modeList");
-  ASSERT_EQ(modes->count(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(modes->itemText(i).toStdString(), ModeTable[i].label);
+  // The six graphics modes in their order, then teletext after them.
+  ASSERT_EQ(modes->count(), 7);
+  const char* labels[] = {"Mode 0", "Mode 1", "Mode 2", "Mode 4", "Mode 5", "Mode 8", "Mode 7"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(modes->itemText(i), labels[i]);
   EXPECT_EQ(modes->currentText(), "Mode 2");
   EXPECT_FALSE(modes->isEditable());
   const auto* methods = Find<QComboBox>("methodList");
@@ -335,6 +337,41 @@ TEST_F(MainWindowTest, TheOptionsMenuSetsTheScanOrderAndTheColourMatching) {
                  window_.state().palette(),
                  {ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)});
   EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*expected));
+}
+
+// Mode 7 colours its screen with control codes: the palette's controls are greyed, with a note,
+// and come back with a graphics mode.
+TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
+  OpenGradient();
+  QComboBox* modes = Find<QComboBox>("modeList");
+  const auto* frame = Find<QGroupBox>("paletteFrame");
+  EXPECT_EQ(frame->title(), "Palette Options");
+  modes->setCurrentIndex(modes->findData(7));
+  EXPECT_EQ(window_.state().mode().number, 7);
+  // The row search is slow work: the palette's controls are greyed while it runs.
+  EXPECT_FALSE(Find<QPushButton>("autoPalette")->isEnabled());
+  Settle(window_);
+  for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
+    EXPECT_FALSE(window_.swatch(slot)->clickable()) << slot;
+  }
+  EXPECT_FALSE(Find<QPushButton>("autoPalette")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("resetPalette")->isEnabled());
+  EXPECT_FALSE(window_.best_palette_action()->isEnabled());
+  EXPECT_FALSE(window_.save_disc_action()->isEnabled());
+  EXPECT_TRUE(window_.save_action()->isEnabled());
+  EXPECT_TRUE(frame->title().contains("mode 7"));
+  ASSERT_TRUE(window_.state().remapped());
+  EXPECT_EQ(window_.state().remapped()->width(), 40);
+  EXPECT_TRUE(window_.state().preview());
+
+  modes->setCurrentIndex(modes->findData(2));
+  for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
+    EXPECT_TRUE(window_.swatch(slot)->clickable()) << slot;
+  }
+  EXPECT_TRUE(Find<QPushButton>("autoPalette")->isEnabled());
+  EXPECT_TRUE(window_.best_palette_action()->isEnabled());
+  EXPECT_TRUE(window_.save_disc_action()->isEnabled());
+  EXPECT_EQ(frame->title(), "Palette Options");
 }
 
 // The third way to choose a palette, beside the Auto Palette button's two.

@@ -143,7 +143,7 @@ void ConversionState::RemapAndShow(Search search) {
   work->threads = search_threads_;
   if (search == Search::kBestPalette) work->routine = "RunBestPalette";
   auto token = std::make_shared<WorkToken>(kWorking);
-  if (search == Search::kNone && !settings_.optimising()) {
+  if (search == Search::kNone && !settings_.slow()) {
     // Quick enough to show at once.
     ApplyRemap(search, RunRemapWork(*work, *token));
     return;
@@ -442,19 +442,21 @@ void ConversionState::ApplySettings(const ConversionSettings& settings) {
   RunFrom(first);
 }
 
+bool ConversionState::HasPalette() const { return mode().kind == ScreenKind::kBitmap; }
+
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
-  if (!HasPicture()) return;
+  if (!HasPicture() || !HasPalette()) return;
   RunFrom(Stage::kRemap, choice == AutoPaletteChoice::kFirstMethod ? Choosing::kAutoPaletteFirst
                                                                    : Choosing::kAutoPaletteSecond);
 }
 
 void ConversionState::RunBestPalette() {
-  if (source() == nullptr || !working_) return;
+  if (source() == nullptr || !working_ || !HasPalette()) return;
   RemapAndShow(Search::kBestPalette);
 }
 
 void ConversionState::ResetCurrentPalette() {
-  if (!HasPicture()) return;
+  if (!HasPicture() || !HasPalette()) return;
   ResetPalette(settings_.palette, settings_.mode);
   RunFrom(Stage::kRemap);
 }

@@ -76,7 +76,7 @@ class ConversionState {
   // as the source; the current mode stays, so the screen can be converted again. A dump that
   // cannot be read is reported and leaves the state as it was.
   void OpenScreenDump(const std::string& path, int mode);
-  // A mode number (0, 1, 2, 4, 5 or 8) and a DitherMethod code; others are ignored.
+  // A mode number (0, 1, 2, 4, 5, 8 or 7) and a DitherMethod code; others are ignored.
   void SelectMode(int mode);
   void SelectMethod(int method);
   // The strength, 0 to 100 (outside: the nearest end); remaps only when the method uses it.
@@ -100,6 +100,9 @@ class ConversionState {
   // strength from the view. An unknown mode or method changes nothing; a crop that leaves the
   // picture is dropped.
   void ApplySettings(const ConversionSettings& settings);
+  // Whether the current mode has a palette to choose: mode 7's colours come from its control
+  // codes, and the palette operations below change nothing there.
+  bool HasPalette() const;
   void RunAutoPalette(AutoPaletteChoice choice);
   // Tries every palette of the mode's size drawn from the eight colours with the current
   // method, strength, scan and matching, and keeps the one whose result looks nearest the
@@ -142,6 +145,9 @@ class ConversionState {
   const PixelRect& view_area() const { return view_area_; }
   const PixelRect& working_area() const { return working_area_; }
   const RasterImage* remapped() const { return remapped_.get(); }
+  // The mode the last result was made in, which work still running may not yet have caught up
+  // with: how that result shows (a teletext result is a code image).
+  const ScreenMode& remapped_mode() const { return remapped_with_.screen_mode(); }
   const RasterImage* preview() const { return preview_.get(); }
   // The score of the last result (lower looks nearer the picture); NaN when it was not scored.
   double score() const { return score_; }

@@ -65,6 +65,10 @@ std::string Decimal(int n) { return std::to_string(n); }
 
 bool IsPhysicalColour(int c) { return c >= 0 && c <= 7; }
 
+// Mode 7 screens are saved as dumps; their discs are not made yet.
+constexpr const char* kNoTeletextDiscs =
+    "Mode 7 screens cannot be put on a disc yet: save the screen instead.";
+
 }  // namespace
 
 std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode) {
@@ -122,6 +126,10 @@ bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
     ReportError(InvalidModeReason(mode, routine));
     return false;
   }
+  if (row->kind != ScreenKind::kBitmap) {
+    ReportError(InvalidModeReason(mode, routine), kNoTeletextDiscs);
+    return false;
+  }
   if (screen.size() != row->screen_length) {
     ReportError("Screen dump of the wrong length (" + std::to_string(screen.size()) + ")" + in);
     return false;
@@ -177,8 +185,9 @@ bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palett
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
-  if (FindScreenMode(mode) == nullptr) {
-    ReportError(InvalidModeReason(mode, "SaveBootDisc"));
+  const ScreenMode* row = FindScreenMode(mode);
+  if (row == nullptr || row->kind != ScreenKind::kBitmap) {
+    ReportError(InvalidModeReason(mode, "SaveBootDisc"), row ? kNoTeletextDiscs : "");
     return false;
   }
   std::optional<std::vector<unsigned char>> screen = EncodeBBCScreen(*image, mode, palette);

@@ -1,5 +1,6 @@
 // The remap stage: a working copy reduced to the mode's palette by the settings' method. This is
-// where the optimising method, a search over the engine's results, is chosen over the engine.
+// where the optimising method, a search over the engine's results, is chosen over the engine,
+// and mode 7's row search for a teletext screen.
 #pragma once
 
 #include <functional>
@@ -22,7 +23,10 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 
 // The remap stage: the picture area of the working copy reduced with the settings' mode,
 // method, strength and palette, the rest filled with the border slot's colour. Only the area
-// is remapped, so no error spreads into or out of the border. None after a failure, which has
+// is remapped, so no error spreads into or out of the border. For mode 7 the row search
+// (SearchTeletextScreen) chooses the screen, border and all, following the progress and on
+// `threads` threads, and the result is its code image (TeletextCodeImage); method, strength
+// and palette do not apply, and a stopped search gives none without a report. None after a failure, which has
 // been reported. The optimising method follows the progress (false stops it, keeping the
 // nearest screen so far), chooses its start by the reference (none: the working copy as seen)
 // and refines towards the whole working copy, border included, changing only the area, on

@@ -456,7 +456,7 @@ TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *picture));
   state.SelectMethod(kDitherFloydSteinberg);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     state.SelectMode(mode.number);
     ASSERT_EQ(state.working()->width(), mode.width);
     const auto expected_remap =
@@ -472,6 +472,33 @@ TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
       }
     }
   }
+}
+
+// Mode 7: the search's screen, previewed as drawn, saved byte for byte; no palette to change.
+TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
+  const auto picture = Gradient(500, 300);
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *picture));
+  state.SelectMode(7);
+  ASSERT_TRUE(state.working() && state.remapped());
+  EXPECT_EQ(state.working()->width(), 320);
+  EXPECT_EQ(state.working()->height(), 250);
+  const std::vector<std::uint8_t> memory = TeletextMemoryOf(*state.remapped());
+  ASSERT_EQ(memory.size(), 1000u);
+  EXPECT_EQ(Pixels(*view_.shown_preview),
+            Pixels(*ScaledCopy(*TeletextOnDisplay(*RenderTeletext(memory)), 320, 256, Smooth)));
+  const PaletteTable before = state.palette();
+  state.RunAutoPalette(AutoPaletteChoice::kFirstMethod);
+  state.RunBestPalette();
+  state.ResetCurrentPalette();
+  for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(state.palette().RowOf(mode), before.RowOf(mode));
+  EXPECT_EQ(TeletextMemoryOf(*state.remapped()), memory);
+
+  const std::string path = (dir_ / "title.m7").string();
+  ASSERT_TRUE(state.SaveScreen([&] { return path; }));
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(saved, memory);
 }
 
 TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
