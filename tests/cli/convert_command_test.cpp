@@ -830,12 +830,21 @@ TEST_F(ConvertCommandTest, ModeSevenTakesItsOwnOptionsOnly) {
   const std::vector<unsigned char> captioned = ReadBytes(dump);
   const std::string top_row(captioned.begin(), captioned.begin() + kTeletextColumns);
   EXPECT_NE(top_row.find("\x9C\x87ZARBEX"), std::string::npos);
+  // Read back, a mode 7 dump has no palette to give or print.
+  const std::string back = (dir_ / "back.png").string();
+  for (const char* option : {"--palette=black,white", "--print-palette"}) {
+    EXPECT_EQ(Run({"--from-screen", dump, back, option}), 2) << option;
+    EXPECT_NE(err_.str().find("does not apply to mode 7"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(back));
+  }
   const std::vector<std::vector<std::string>> refused = {
       {input_, dump, "--mode", "7", "--dither", "simple"},
       {input_, dump, "--mode", "7", "--palette", "black,red,green,yellow,blue,magenta,cyan,white"},
       {input_, dump, "--mode", "7", "--auto-palette", "best"},
       {input_, dump, "--mode", "7", "--best"},
       {input_, dump, "--mode", "7", "--disc", dump + ".ssd"},
+      {"--slideshow", "--mode", "7", "--disc", dump + ".ssd", input_, input_},
+      {input_, dump, "--mode", "7", "--print-palette"},
       {input_, dump, "--mode", "2", "--no-hold-graphics"},
       {input_, dump, "--mode", "2", "--caption", "HI"},
       {input_, dump, "--mode", "7", "--caption-top"},

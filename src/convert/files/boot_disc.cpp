@@ -94,7 +94,8 @@ std::string DiscTitleFor(std::string_view path) {
 
 std::string BootText(int mode, const std::vector<int>& palette) {
   const ScreenMode* row = FindScreenMode(mode);
-  if (row == nullptr || static_cast<int>(palette.size()) != row->colours ||
+  if (row == nullptr || row->kind != ScreenKind::kBitmap ||
+      static_cast<int>(palette.size()) != row->colours ||
       !std::all_of(palette.begin(), palette.end(), IsPhysicalColour)) {
     return {};
   }
