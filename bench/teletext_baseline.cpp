@@ -4,8 +4,8 @@
 #include <deque>
 #include <limits>
 
-#include "convert/machine/teletext_render.h"
 #include "convert/machine/screen_mode.h"
+#include "convert/machine/teletext_render.h"
 
 namespace zarbex {
 namespace {
@@ -24,7 +24,8 @@ struct Wanted {
 std::uint8_t GlyphFor(const std::array<Colour, 6>& sixels, int fg, int bg) {
   unsigned lit = 0;
   for (int s = 0; s < 6; ++s) {
-    if (Distance(sixels[s], FixedColours[fg]) < Distance(sixels[s], FixedColours[bg])) lit |= 1u << s;
+    if (Distance(sixels[s], FixedColours[fg]) < Distance(sixels[s], FixedColours[bg]))
+      lit |= 1u << s;
   }
   return GraphicsCharacter(lit);
 }
@@ -69,7 +70,8 @@ std::vector<std::uint8_t> BaselineTeletext(const RasterImage& picture) {
           pending.push_back(0x80 | kNewBackground);
         }
       }
-      if (pending.empty() && cell.fg != fg) pending.push_back(static_cast<std::uint8_t>(0x90 + cell.fg));
+      if (pending.empty() && cell.fg != fg)
+        pending.push_back(static_cast<std::uint8_t>(0x90 + cell.fg));
       std::uint8_t& out = memory[row * kTeletextColumns + column];
       if (!pending.empty()) {
         out = pending.front();

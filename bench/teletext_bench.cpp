@@ -1,9 +1,9 @@
 // Mode 7: the row search over a whole screen, on one thread and on two, and the renderer.
 #include <benchmark/benchmark.h>
 
-#include "picture_set.h"
 #include "convert/machine/teletext_render.h"
 #include "convert/search/teletext_search.h"
+#include "picture_set.h"
 
 namespace zarbex {
 namespace {

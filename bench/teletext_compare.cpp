@@ -90,7 +90,8 @@ int Run(int argc, char** argv) {
         PasteImage(*sheet, *RenderTeletext(searched), kTeletextWidth + 8, 0);
         PasteImage(*sheet, *RenderTeletext(baseline), 2 * kTeletextWidth + 16, 0);
         WritePng(*sheet, fs::path(sheets) / (path.stem().string() + ".png"));
-        WritePng(*RenderTeletext(searched), fs::path(sheets) / (path.stem().string() + "-search.png"));
+        WritePng(*RenderTeletext(searched),
+                 fs::path(sheets) / (path.stem().string() + "-search.png"));
       }
     }
   }

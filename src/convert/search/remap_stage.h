@@ -23,14 +23,14 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 
 // The remap stage: the picture area of the working copy reduced with the settings' mode,
 // method, strength and palette, the rest filled with the border slot's colour. Only the area
-// is remapped, so no error spreads into or out of the border. For mode 7 the row search
-// (SearchTeletextScreen) chooses the screen, border and all, following the progress and on
-// `threads` threads, and the result is its code image (TeletextCodeImage); method, strength
-// and palette do not apply, and a stopped search gives none without a report. None after a failure, which has
+// is remapped, so no error spreads into or out of the border. None after a failure, which has
 // been reported. The optimising method follows the progress (false stops it, keeping the
 // nearest screen so far), chooses its start by the reference (none: the working copy as seen)
 // and refines towards the whole working copy, border included, changing only the area, on
-// `threads` threads (0: one a processor) with the same result on any number.
+// `threads` threads (0: one a processor) with the same result on any number. For mode 7 the
+// row search (SearchTeletextScreen) chooses the screen, border and all, following the progress
+// on `threads` threads, and the result is its code image (TeletextCodeImage); method, strength
+// and palette do not apply, and a stopped search gives none without a report.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress = {},

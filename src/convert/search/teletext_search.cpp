@@ -174,7 +174,7 @@ Matrix3 MetricAt(const LinearRgb& colour) {
   const float g_of_dr = -kLuminance[0] / kLuminance[1];
   const float g_of_db = -kLuminance[2] / kLuminance[1];
   const float rgb_of[3][3] = {{1, 1, 0}, {1, g_of_dr, g_of_db}, {1, 0, 1}};  // [rgb][opponent]
-  float lab_of[3][3];  // [lab][opponent]
+  float lab_of[3][3];                                                        // [lab][opponent]
   for (int j = 0; j < 3; ++j) {
     float l = 0, a = 0, b = 0;
     for (int k = 0; k < 3; ++k) {
@@ -211,9 +211,9 @@ constexpr int kEntryColumn[kEntries] = {0, 1, 2, 1, 2, 2};
 struct CellTarget {
   std::array<Plane, 3> seen;  // each opponent channel blurred by its own blur
   std::array<Matrix3, kCellArea> metric;
-  float constant = 0;             // sum of seen . metric . seen
-  Vec3 metric_seen{};             // sum of metric . seen
-  Matrix3 metric_sum{};           // sum of metric
+  float constant = 0;    // sum of seen . metric . seen
+  Vec3 metric_seen{};    // sum of metric . seen
+  Matrix3 metric_sum{};  // sum of metric
   // [separated][colour channel c][channel d][sixel]: sum of metric[c][d] times sixel s seen
   // through channel d's blur; and [separated][d][sixel]: the same for (seen . metric)[d].
   float metric_sixel[2][3][3][6]{};
@@ -305,7 +305,7 @@ void FillCosts(const CellTarget& cell, const Model& model, bool separated, CostT
   float quadratic[2][kEntries][64];
   for (int sep = 0; sep < (separated ? 2 : 1); ++sep) {
     for (int e = 0; e < kEntries; ++e) {
-      const float (*pair)[6] = cell.pair[sep][e];
+      const float(*pair)[6] = cell.pair[sep][e];
       quadratic[sep][e][0] = 0;
       for (int p = 1; p < 64; ++p) {
         const int s = std::countr_zero(static_cast<unsigned>(p));
@@ -342,7 +342,8 @@ void FillCosts(const CellTarget& cell, const Model& model, bool separated, CostT
         }
         float weight[kEntries];
         for (int e = 0; e < kEntries; ++e) {
-          weight[e] = d[kEntryRow[e]] * d[kEntryColumn[e]] * (kEntryRow[e] == kEntryColumn[e] ? 1 : 2);
+          weight[e] =
+              d[kEntryRow[e]] * d[kEntryColumn[e]] * (kEntryRow[e] == kEntryColumn[e] ? 1 : 2);
         }
         float subset[64];
         subset[0] = 0;
@@ -366,7 +367,8 @@ Plane ErrorsOf(const TeletextCell& drawn, const CellTarget& cell, const Model& m
   const Plane coverage = Coverage([&](int line) { return TeletextCellLine(drawn, line); });
   const Vec3& back = model.colours[drawn.background & 7];
   const Vec3& fore = model.colours[drawn.foreground & 7];
-  std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage), Apply(model.blur[1], coverage)};
+  std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage),
+                                     Apply(model.blur[1], coverage)};
   Plane errors;
   for (int v = 0; v < kCellArea; ++v) {
     Vec3 e;
@@ -384,7 +386,8 @@ Plane DistancesOf(const TeletextCell& drawn, const CellTarget& cell, const Model
   const Plane coverage = Coverage([&](int line) { return TeletextCellLine(drawn, line); });
   const Vec3& back = model.colours[drawn.background & 7];
   const Vec3& fore = model.colours[drawn.foreground & 7];
-  std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage), Apply(model.blur[1], coverage)};
+  std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage),
+                                     Apply(model.blur[1], coverage)};
   Plane distances;
   for (int v = 0; v < kCellArea; ++v) {
     Vec3 shown, meant;
@@ -392,7 +395,8 @@ Plane DistancesOf(const TeletextCell& drawn, const CellTarget& cell, const Model
       shown[c] = back[c] + (fore[c] - back[c]) * seen_cover[kBlurOf[c]][v];
       meant[c] = cell.seen[c][v];
     }
-    distances[v] = std::sqrt(SquaredDistance(ToOkLab(FromOpponent(shown)), ToOkLab(FromOpponent(meant))));
+    distances[v] =
+        std::sqrt(SquaredDistance(ToOkLab(FromOpponent(shown)), ToOkLab(FromOpponent(meant))));
   }
   return distances;
 }
@@ -410,7 +414,9 @@ constexpr int kGroups = 8 * 8 * 2 * 2;
 constexpr int kHeld = 128;
 constexpr int kStates = kGroups * kHeld;
 
-constexpr int GroupOf(int fg, int bg, int sep, int hold) { return ((fg * 8 + bg) * 2 + sep) * 2 + hold; }
+constexpr int GroupOf(int fg, int bg, int sep, int hold) {
+  return ((fg * 8 + bg) * 2 + sep) * 2 + hold;
+}
 
 struct Alphabet {
   std::vector<std::uint8_t> patterns;  // the blank first
@@ -426,13 +432,15 @@ Alphabet AlphabetOf(const TeletextOptions& options, const TeletextAlphabet& narr
   } else {
     for (std::uint8_t p : narrowed.patterns) {
       if (p != 0 && p < 64 &&
-          std::find(alphabet.patterns.begin(), alphabet.patterns.end(), p) == alphabet.patterns.end()) {
+          std::find(alphabet.patterns.begin(), alphabet.patterns.end(), p) ==
+              alphabet.patterns.end()) {
         alphabet.patterns.push_back(p);
       }
     }
   }
   for (int c = 1; c < 8; ++c) {
-    if (narrowed.colours >> c & 1) alphabet.codes.push_back(static_cast<std::uint8_t>(0x80 | kGraphicsColour | c));
+    if (narrowed.colours >> c & 1)
+      alphabet.codes.push_back(static_cast<std::uint8_t>(0x80 | kGraphicsColour | c));
   }
   if (options.background) {
     alphabet.codes.push_back(0x80 | kBlackBackground);
@@ -506,7 +514,8 @@ TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Alph
     const std::uint8_t fixed_code = static_cast<std::uint8_t>(fixed_byte);
     const bool fixed_text = fixed_byte >= kTeletextSpace;
     std::span<const std::uint8_t> codes = alphabet.codes;
-    if (fixed_byte >= 0) codes = fixed_text ? std::span<const std::uint8_t>() : std::span(&fixed_code, 1);
+    if (fixed_byte >= 0)
+      codes = fixed_text ? std::span<const std::uint8_t>() : std::span(&fixed_code, 1);
     float text[8] = {};
     if (fixed_text) {
       for (int b = 0; b < 8; ++b) {
@@ -560,14 +569,22 @@ TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Alph
       for (const std::uint8_t code : codes) {
         const int c = code & 0x7F;
         int fg2 = fg, bg2 = bg, sep2 = sep, hold2 = hold;
-        if (c > kGraphicsColour && c < kGraphicsColour + 8) fg2 = c - kGraphicsColour;
-        else if (c == kAlphaColour + 7) fg2 = 0;
-        else if (c == kBlackBackground) bg2 = 0;
-        else if (c == kNewBackground) bg2 = fg == 0 ? 7 : fg;
-        else if (c == kHoldGraphics) hold2 = 1;
-        else if (c == kReleaseGraphics) hold2 = 0;
-        else if (c == kContiguous) sep2 = 0;
-        else if (c == kSeparated) sep2 = 1;
+        if (c > kGraphicsColour && c < kGraphicsColour + 8)
+          fg2 = c - kGraphicsColour;
+        else if (c == kAlphaColour + 7)
+          fg2 = 0;
+        else if (c == kBlackBackground)
+          bg2 = 0;
+        else if (c == kNewBackground)
+          bg2 = fg == 0 ? 7 : fg;
+        else if (c == kHoldGraphics)
+          hold2 = 1;
+        else if (c == kReleaseGraphics)
+          hold2 = 0;
+        else if (c == kContiguous)
+          sep2 = 0;
+        else if (c == kSeparated)
+          sep2 = 1;
         const int to = GroupOf(fg2, bg2, sep2, hold2) * kHeld;
         if (fg == 0 || !(hold || hold2)) {
           // A space, and nothing held after it.
@@ -583,7 +600,8 @@ TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Alph
           const float* in = held + 64 * half;
           float* out = next + to + 64 * half;
           std::uint32_t* mark = back + to + 64 * half;
-          const std::uint32_t from_here = static_cast<std::uint32_t>(group * kHeld + 64 * half) | tag;
+          const std::uint32_t from_here =
+              static_cast<std::uint32_t>(group * kHeld + 64 * half) | tag;
           Ints4 from = {0, 1, 2, 3};
           from += static_cast<std::int32_t>(from_here);
           for (int k = 0; k < 64; k += 4, from += 4) {
@@ -599,7 +617,8 @@ TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Alph
     std::swap(work.best, work.next);
   }
 
-  int state = static_cast<int>(std::min_element(work.best.begin(), work.best.end()) - work.best.begin());
+  int state =
+      static_cast<int>(std::min_element(work.best.begin(), work.best.end()) - work.best.begin());
   TeletextRow result;
   result.error = work.best[state];
   result.bytes.resize(cells);
@@ -626,22 +645,24 @@ std::array<int, kTeletextColumns> CaptionCells(const TeletextOptions& options) {
   const int start = 2 + (kMaxCaption - static_cast<int>(text.size())) / 2;
   cells[start - 2] = 0x80 | kBlackBackground;
   cells[start - 1] = 0x80 | (kAlphaColour + 7);
-  for (std::size_t k = 0; k < text.size(); ++k) cells[start + k] = static_cast<unsigned char>(text[k]);
+  for (std::size_t k = 0; k < text.size(); ++k)
+    cells[start + k] = static_cast<unsigned char>(text[k]);
   return cells;
 }
 
 TeletextRow SearchTeletextRow(const RasterImage& picture, int row, int cells,
                               const TeletextOptions& options, const TeletextAlphabet& alphabet) {
-  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight ||
-      row < 0 || row >= kTeletextRows || cells < 1 || cells > kTeletextColumns) {
+  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight || row < 0 ||
+      row >= kTeletextRows || cells < 1 || cells > kTeletextColumns) {
     return {};
   }
   return SearchRow(picture, row, cells, AlphabetOf(options, alphabet), ThreadWorkspace());
 }
 
-double TeletextCellError(const RasterImage& picture, int row, int column, const TeletextCell& cell) {
-  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight ||
-      row < 0 || row >= kTeletextRows || column < 0 || column >= kTeletextColumns) {
+double TeletextCellError(const RasterImage& picture, int row, int column,
+                         const TeletextCell& cell) {
+  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight || row < 0 ||
+      row >= kTeletextRows || column < 0 || column >= kTeletextColumns) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   const Model& model = TheModel();
@@ -650,7 +671,8 @@ double TeletextCellError(const RasterImage& picture, int row, int column, const 
 
 double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells) {
   double error = 0;
-  for (int column = 0; column < static_cast<int>(cells.size()) && column < kTeletextColumns; ++column) {
+  for (int column = 0; column < static_cast<int>(cells.size()) && column < kTeletextColumns;
+       ++column) {
     error += TeletextCellError(picture, row, column, cells[column]);
   }
   return error;
@@ -672,8 +694,8 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
       kTeletextRows, ThreadsToUse(threads),
       [&](int row) {
         const auto* fixed = row == caption_row ? &caption : nullptr;
-        TeletextRow found = SearchRow(picture, row, kTeletextColumns, alphabet,
-                                      ThreadWorkspace(), nullptr, fixed);
+        TeletextRow found =
+            SearchRow(picture, row, kTeletextColumns, alphabet, ThreadWorkspace(), nullptr, fixed);
         for (int pass = 1; pass < kPasses; ++pass) {
           // Each viewing cell weighted by its distance over its square in the row found, the
           // squared errors add up to the distances the score sums, near that row.
@@ -691,11 +713,10 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
                                    std::max(squares[v], kWeightFloor * kWeightFloor);
             }
           }
-          found = SearchRow(picture, row, kTeletextColumns, alphabet, ThreadWorkspace(),
-                            &weights, fixed);
+          found = SearchRow(picture, row, kTeletextColumns, alphabet, ThreadWorkspace(), &weights,
+                            fixed);
         }
-        std::copy(found.bytes.begin(), found.bytes.end(),
-                  memory.begin() + row * kTeletextColumns);
+        std::copy(found.bytes.begin(), found.bytes.end(), memory.begin() + row * kTeletextColumns);
       },
       progress);
   if (!finished) return std::nullopt;

@@ -213,8 +213,8 @@ TEST(TeletextDecodeTest, TheHeldGraphicKeepsTheSetItWasDrawnIn) {
   };
   for (const Case& c : cases) {
     const auto memory = Screen({c.row});
-    const TeletextPage page =
-        DecodeTeletext(std::span<const std::uint8_t, kTeletextBytes>(memory.data(), kTeletextBytes));
+    const TeletextPage page = DecodeTeletext(
+        std::span<const std::uint8_t, kTeletextBytes>(memory.data(), kTeletextBytes));
     const TeletextCell& control = page[c.row.size() - 1];
     EXPECT_EQ(control.character, 0x7F);
     EXPECT_EQ(control.set, c.held_set);
@@ -226,7 +226,9 @@ TEST(TeletextDecodeTest, EveryByteValueGivesACellItCanDraw) {
   // Every byte in every position after every other: no state the walk can reach draws
   // outside the glyphs or the eight colours.
   std::vector<std::uint8_t> memory(kTeletextBytes);
-  for (int k = 0; k < kTeletextBytes; ++k) memory[k] = static_cast<std::uint8_t>((k * 97 + k / 40) & 0xFF);
+  for (int k = 0; k < kTeletextBytes; ++k) {
+    memory[k] = static_cast<std::uint8_t>((k * 97 + k / 40) & 0xFF);
+  }
   const TeletextPage page =
       DecodeTeletext(std::span<const std::uint8_t, kTeletextBytes>(memory.data(), kTeletextBytes));
   for (const TeletextCell& cell : page) {

@@ -14,7 +14,12 @@ TEST(TeletextTextTest, WritesEachCharacterInItsPlaceInTheSet) {
     std::string bytes;
   } cases[] = {
       {"ascii", "Hello, 42!", "Hello, 42!"},
-      {"pound and hash", "\xC2\xA3" "5 #1", "\x23" "5 \x5F" "1"},
+      {"pound and hash",
+       "\xC2\xA3"
+       "5 #1",
+       "\x23"
+       "5 \x5F"
+       "1"},
       {"arrows", "\xE2\x86\x90\xE2\x86\x92\xE2\x86\x91", "\x5B\x5D\x5E"},
       {"fractions", "\xC2\xBD\xC2\xBC\xC2\xBE", "\x5C\x7B\x7D"},
       {"dash, bars, division, block", "\xE2\x80\x94\xE2\x80\x96\xC3\xB7\xE2\x96\xA0",

@@ -51,9 +51,9 @@ struct BruteCase {
 };
 
 const BruteCase kBruteCases[] = {
-    {"FourCells", 4, 0xFE, {0, 63, 21, 42}},                               // every colour
+    {"FourCells", 4, 0xFE, {0, 63, 21, 42}},                        // every colour
     {"FiveCells", 5, (1 << 1) | (1 << 2) | (1 << 7), {0, 63, 21}},  // three colours
-    {"SixCells", 6, (1 << 1) | (1 << 7), {0, 63}},                   // two colours
+    {"SixCells", 6, (1 << 1) | (1 << 7), {0, 63}},                  // two colours
 };
 
 void PrintTo(const BruteCase& c, std::ostream* out) { *out << c.name; }
@@ -94,9 +94,9 @@ TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
       double sum = 0;
       for (int k = 0; k < c.cells; ++k) {
         const TeletextCell& cell = drawn[k];
-        const auto key = std::make_tuple(cell.character, static_cast<int>(cell.set), cell.foreground,
-                                         cell.background, static_cast<int>(cell.height),
-                                         static_cast<int>(cell.hidden), cell.flashing);
+        const auto key = std::make_tuple(
+            cell.character, static_cast<int>(cell.set), cell.foreground, cell.background,
+            static_cast<int>(cell.height), static_cast<int>(cell.hidden), cell.flashing);
         auto found = errors[k].find(key);
         if (found == errors[k].end()) {
           found = errors[k].emplace(key, TeletextCellError(*picture, row, k, cell)).first;
@@ -124,7 +124,8 @@ TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
       if (k < 0) break;
     }
 
-    const TeletextRow found = SearchTeletextRow(*picture, row, c.cells, options, {c.colours, c.patterns});
+    const TeletextRow found =
+        SearchTeletextRow(*picture, row, c.cells, options, {c.colours, c.patterns});
     ASSERT_EQ(found.bytes.size(), static_cast<std::size_t>(c.cells));
     for (const std::uint8_t byte : found.bytes) {
       EXPECT_NE(std::find(symbols.begin(), symbols.end(), byte), symbols.end()) << int{byte};
@@ -198,7 +199,8 @@ TEST(TeletextSearchTest, ForbiddenCodesAreNeverWritten) {
   const std::vector<std::uint8_t> memory = *SearchTeletextScreen(*picture, options);
   for (const std::uint8_t byte : memory) {
     const int code = byte & 0x7F;
-    EXPECT_TRUE(code >= 0x20 || (code > kGraphicsColour && code < kGraphicsColour + 8)) << int{byte};
+    EXPECT_TRUE(code >= 0x20 || (code > kGraphicsColour && code < kGraphicsColour + 8))
+        << int{byte};
   }
 }
 
