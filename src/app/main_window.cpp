@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -232,6 +233,24 @@ void MainWindow::CreateActions() {
     if (state_->HasPicture()) state_->RunBestPalette();
     NoteSettings();
   });
+  // The codes mode 7's search may use, after the palette's options.
+  teletext_menu_ = options_menu_->addMenu("Mode &7");
+  teletext_menu_->setObjectName("teletextMenu");
+  const char* teletext_labels[] = {"&Hold Graphics", "&Separated Graphics",
+                                   "&Background Changes"};
+  for (int option = 0; option < 3; ++option) {
+    QAction* action = teletext_menu_->addAction(teletext_labels[option]);
+    action->setCheckable(true);
+    action->setChecked(true);
+    connect(action, &QAction::toggled, this, [this, option](bool on) {
+      TeletextOptions options = state_->settings().teletext;
+      bool* fields[] = {&options.hold, &options.separated, &options.background};
+      *fields[option] = on;
+      state_->SetTeletextOptions(options);
+      NoteSettings();
+    });
+    teletext_actions_[option] = action;
+  }
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
       "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
@@ -609,8 +628,17 @@ void MainWindow::UpdatePaletteControls() {
   // Mode 7 boot discs are not made yet.
   save_disc_action_->setEnabled(usable);
   palette_frame_->setTitle(applies ? kPaletteFrameTitle : kTeletextPaletteTitle);
+  teletext_menu_->setEnabled(!applies);
   if (!applies) {
     for (ColourSwatch* swatch : swatches_) swatch->SetClickable(false);
+  }
+}
+
+void MainWindow::ShowTeletextOptions(const TeletextOptions& options) {
+  const bool checked[] = {options.hold, options.separated, options.background};
+  for (int option = 0; option < 3; ++option) {
+    const QSignalBlocker blocker(teletext_actions_[option]);
+    teletext_actions_[option]->setChecked(checked[option]);
   }
 }
 

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
@@ -43,6 +44,7 @@
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/machine/screen_encoder.h"
+#include "convert/machine/teletext_render.h"
 #include "convert/search/best_palette.h"
 #include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
@@ -308,7 +310,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
   EXPECT_EQ(items, (QStringList{"&Open... Ctrl+O", "&Save... Ctrl+S", "Save &Disc Image... ", "-",
                                 "Open &BBC Screen... ", "Open &Recent ", "-", "E&xit Ctrl+Q",
                                 "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
-                                "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
+                                "&Best Palette ", "Mode &7 ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -360,6 +362,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_FALSE(window_.save_disc_action()->isEnabled());
   EXPECT_TRUE(window_.save_action()->isEnabled());
   EXPECT_TRUE(frame->title().contains("mode 7"));
+  EXPECT_TRUE(window_.teletext_menu()->isEnabled());
   ASSERT_TRUE(window_.state().remapped());
   EXPECT_EQ(window_.state().remapped()->width(), 40);
   EXPECT_TRUE(window_.state().preview());
@@ -372,6 +375,37 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_TRUE(window_.best_palette_action()->isEnabled());
   EXPECT_TRUE(window_.save_disc_action()->isEnabled());
   EXPECT_EQ(frame->title(), "Palette Options");
+  EXPECT_FALSE(window_.teletext_menu()->isEnabled());
+}
+
+// Options, Mode 7 narrows the codes the search may use; an undo brings them back, checked.
+TEST_F(MainWindowTest, TheModeSevenOptionsNarrowTheCodesAndUndo) {
+  OpenGradient();
+  QComboBox* modes = Find<QComboBox>("modeList");
+  modes->setCurrentIndex(modes->findData(7));
+  Settle(window_);
+  const auto codes_used = [&] {
+    std::set<int> codes;
+    for (const std::uint8_t byte : TeletextMemoryOf(*window_.state().remapped())) {
+      if ((byte & 0x7F) < 0x20) codes.insert(byte & 0x7F);
+    }
+    return codes;
+  };
+  const std::set<int> narrowed[] = {{0x1E, 0x1F}, {0x19, 0x1A}, {0x1C, 0x1D}};
+  for (int option = 0; option < 3; ++option) {
+    QAction* action = window_.teletext_action(option);
+    ASSERT_TRUE(action->isChecked());
+    action->trigger();
+    Settle(window_);
+    for (const int code : codes_used()) EXPECT_FALSE(narrowed[option].count(code)) << code;
+  }
+  const TeletextOptions none = window_.state().settings().teletext;
+  EXPECT_FALSE(none.hold || none.separated || none.background);
+  window_.undo_action()->trigger();
+  Settle(window_);
+  EXPECT_TRUE(window_.teletext_action(2)->isChecked());
+  EXPECT_TRUE(window_.state().settings().teletext.background);
+  EXPECT_FALSE(window_.teletext_action(1)->isChecked());
 }
 
 // The third way to choose a palette, beside the Auto Palette button's two.

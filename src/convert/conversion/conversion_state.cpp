@@ -351,6 +351,12 @@ void ConversionState::SetColourMatch(ColourMatch match) {
   RunFrom(Stage::kRemap);
 }
 
+void ConversionState::SetTeletextOptions(const TeletextOptions& options) {
+  if (options == settings_.teletext) return;
+  settings_.teletext = options;
+  if (mode().kind == ScreenKind::kTeletext) RunFrom(Stage::kRemap);
+}
+
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   if (slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.palette.Set(settings_.mode, slot, colour);

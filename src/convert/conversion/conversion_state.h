@@ -84,6 +84,8 @@ class ConversionState {
   void SetSmoothScaling(bool smooth);
   void SetScanOrder(ScanOrder scan);
   void SetColourMatch(ColourMatch match);
+  // The codes mode 7's search may use, and its caption; remaps only in mode 7.
+  void SetTeletextOptions(const TeletextOptions& options);
   void SetPaletteSlot(int slot, Colour colour);
   // Where the picture lands on the grid. A crop that leaves the picture is reported and
   // changes nothing; one that leaves a picture opened later is dropped then.
