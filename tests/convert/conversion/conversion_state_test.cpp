@@ -499,6 +499,15 @@ TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(saved, memory);
+  // No disc for it yet; a saved dump opens again as the page drawn.
+  EXPECT_FALSE(state.SaveDiscImage([&] { return (dir_ / "title.ssd").string(); }));
+  EXPECT_FALSE(fs::exists(dir_ / "title.ssd"));
+  EXPECT_EQ(TakeReportedErrors(),
+            std::vector<std::string>{
+                ErrorMessageText("Invalid screen mode parameter passed (7) in SaveBootDisc().")});
+  state.OpenScreenDump(path, 7);
+  ASSERT_TRUE(state.picture());
+  EXPECT_EQ(Pixels(*state.picture()), Pixels(*RenderTeletext(memory)));
 }
 
 TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
