@@ -321,15 +321,15 @@ void ConversionState::SelectMode(int mode) {
 void ConversionState::SelectMethod(int method) {
   if (method == settings_.method || FindDitherMethod(method) == nullptr) return;
   settings_.method = method;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetStrength(int strength) {
   strength = std::clamp(strength, 0, 100);
   if (strength == settings_.strength) return;
   settings_.strength = strength;
-  // With method None the strength plays no part in the remap.
-  if (settings_.method != kDitherNone) RunFrom(Stage::kRemap);
+  // With method None the strength plays no part in the remap, nor in mode 7's search.
+  if (settings_.method != kDitherNone && HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetSmoothScaling(bool smooth) {
@@ -342,13 +342,13 @@ void ConversionState::SetSmoothScaling(bool smooth) {
 void ConversionState::SetScanOrder(ScanOrder scan) {
   if (scan == settings_.scan) return;
   settings_.scan = scan;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetColourMatch(ColourMatch match) {
   if (match == settings_.match) return;
   settings_.match = match;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetTeletextOptions(const TeletextOptions& options) {
@@ -372,7 +372,7 @@ void ConversionState::SetFit(Fit fit) {
 void ConversionState::SetBorderSlot(int slot) {
   if (slot == settings_.geometry.border || slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.geometry.border = slot;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetDisplayAspect(DisplayAspect aspect) {

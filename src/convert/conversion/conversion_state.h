@@ -76,7 +76,9 @@ class ConversionState {
   // as the source; the current mode stays, so the screen can be converted again. A dump that
   // cannot be read is reported and leaves the state as it was.
   void OpenScreenDump(const std::string& path, int mode);
-  // A mode number (0, 1, 2, 4, 5, 8 or 7) and a DitherMethod code; others are ignored.
+  // A mode number (0, 1, 2, 4, 5, 8 or 7) and a DitherMethod code; others are ignored. The
+  // method, strength, scan, colour matching and border slot are kept in mode 7 but play no part
+  // in its search: a change of one does not search again.
   void SelectMode(int mode);
   void SelectMethod(int method);
   // The strength, 0 to 100 (outside: the nearest end); remaps only when the method uses it.

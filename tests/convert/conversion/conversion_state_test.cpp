@@ -510,6 +510,35 @@ TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
   EXPECT_EQ(Pixels(*state.picture()), Pixels(*RenderTeletext(memory)));
 }
 
+// Mode 7's search is slow work, given to the runner; a setting it does not read searches
+// nothing again, and one it reads does.
+TEST_F(ConversionStateTest, ModeSevenSearchesOnTheRunnerForWhatItReadsOnly) {
+  HeldRunner runner;
+  ConversionState state(view_, {}, &runner);
+  state.TakePicture(Gradient(200, 120), "g");
+  runner.RunAll();
+  state.SelectMode(7);
+  ASSERT_EQ(runner.held.size(), 1u);
+  EXPECT_TRUE(state.busy());
+  runner.RunAll();
+  ASSERT_TRUE(state.remapped());
+  EXPECT_EQ(state.remapped_mode().number, 7);
+  state.SelectMethod(kDitherFloydSteinberg);
+  state.SetStrength(80);
+  state.SetScanOrder(ScanOrder::kSerpentine);
+  state.SetColourMatch(ColourMatch::kPerceptual);
+  EXPECT_TRUE(runner.held.empty());
+  EXPECT_EQ(state.method(), kDitherFloydSteinberg);
+  TeletextOptions options;
+  options.hold = false;
+  state.SetTeletextOptions(options);
+  ASSERT_EQ(runner.held.size(), 1u);
+  runner.RunAll();
+  for (const std::uint8_t byte : TeletextMemoryOf(*state.remapped())) {
+    EXPECT_NE(byte & 0x7F, kHoldGraphics);
+  }
+}
+
 TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *Gradient(40, 40)));
