@@ -1,4 +1,5 @@
-// The remap stage: RemapImage's checks of its arguments, then the engine or the optimiser.
+// The remap stage: RemapImage's checks of its arguments, then the engine or the optimiser; or
+// for mode 7 the row search.
 #include "convert/search/remap_stage.h"
 
 #include <optional>
