@@ -74,11 +74,11 @@ std::vector<Row> Rows() {
 
 void Measure(const std::vector<NamedPicture>& pictures, const std::string& title) {
   const std::vector<Row> rows = Rows();
-  std::vector<std::vector<double>> mean(rows.size(), std::vector<double>(ModeTable.size(), 0.0));
+  std::vector<std::vector<double>> mean(rows.size(), std::vector<double>(BitmapModeTable.size(), 0.0));
   for (const NamedPicture& named : pictures) {
-    for (std::size_t m = 0; m < ModeTable.size(); ++m) {
+    for (std::size_t m = 0; m < BitmapModeTable.size(); ++m) {
       ConversionSettings settings;
-      settings.mode = ModeTable[m].number;
+      settings.mode = BitmapModeTable[m].number;
       settings.strength = 100;
       const QualityReference reference = *ScoreReference(*named.picture, settings);
       const ScaledPicture scaled = ScalePicture(*named.picture, settings, false);
@@ -102,11 +102,11 @@ void Measure(const std::vector<NamedPicture>& pictures, const std::string& title
               "default palettes but for --best\n",
               title.c_str(), pictures.size());
   std::printf("%-46s", "method");
-  for (const ScreenMode& mode : ModeTable) std::printf("%9s", mode.label);
+  for (const ScreenMode& mode : BitmapModeTable) std::printf("%9s", mode.label);
   std::printf("\n");
   for (std::size_t k = 0; k < rows.size(); ++k) {
     std::printf("%-46s", rows[k].label.c_str());
-    for (std::size_t m = 0; m < ModeTable.size(); ++m) std::printf("%9.3f", mean[k][m]);
+    for (std::size_t m = 0; m < BitmapModeTable.size(); ++m) std::printf("%9.3f", mean[k][m]);
     std::printf("\n");
   }
   // Floyd-Steinberg as the original method has it; the best of the others is the lowest mean
@@ -116,11 +116,11 @@ void Measure(const std::vector<NamedPicture>& pictures, const std::string& title
                             }) - rows.begin();
   const std::size_t best = rows.size() - 1;
   std::printf("%-46s", "--best vs Floyd-Steinberg");
-  for (std::size_t m = 0; m < ModeTable.size(); ++m) {
+  for (std::size_t m = 0; m < BitmapModeTable.size(); ++m) {
     std::printf("%8.1f%%", 100.0 * (mean[best][m] / mean[floyd][m] - 1));
   }
   std::printf("\n%-46s", "--best vs the best other method");
-  for (std::size_t m = 0; m < ModeTable.size(); ++m) {
+  for (std::size_t m = 0; m < BitmapModeTable.size(); ++m) {
     double lowest = 1e9;
     for (std::size_t k = 0; k < best; ++k) {
       if (FindDitherMethod(rows[k].method)->kind != MethodKind::kOptimise) {

@@ -65,7 +65,7 @@ Differences Compare(std::span<const unsigned char> file) {
   const SourcePicture full = LoadSourcePicture(picture_file, {}, {}, nullptr);
   Differences differences;
   if (!reduced.image || !full.image) return differences;
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     settings.mode = mode.number;
     const ScaledPicture a = ScalePicture(reduced, settings, true);
     const ScaledPicture b = ScalePicture(full, settings, true);

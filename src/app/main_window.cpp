@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -41,12 +42,16 @@
 #include "app/window_placement.h"
 #include "app/zoom_view.h"
 #include "convert/dither/dither_kernels.h"
+#include "convert/machine/screen_decoder.h"
 
 namespace zarbex {
 namespace {
 
 // The widest a name in the recent pictures may be, in pixels.
 constexpr int kRecentNameWidth = 320;
+
+constexpr const char* kPaletteFrameTitle = "Palette Options";
+constexpr const char* kTeletextPaletteTitle = "Palette Options: none in mode 7 (codes)";
 
 // The image displays: 320 x 256 inside a two-pixel sunken edge.
 PictureDisplay* MakeImageDisplay(const char* name, int x, int y, QWidget* parent) {
@@ -240,6 +245,24 @@ void MainWindow::CreateActions() {
     if (state_->HasPicture()) state_->RunBestPalette();
     NoteSettings();
   });
+  // The codes mode 7's search may use, after the palette's options.
+  teletext_menu_ = options_menu_->addMenu("Mode &7");
+  teletext_menu_->setObjectName("teletextMenu");
+  const char* teletext_labels[] = {"&Hold Graphics", "&Separated Graphics",
+                                   "&Background Changes"};
+  for (int option = 0; option < 3; ++option) {
+    QAction* action = teletext_menu_->addAction(teletext_labels[option]);
+    action->setCheckable(true);
+    action->setChecked(true);
+    connect(action, &QAction::toggled, this, [this, option](bool on) {
+      TeletextOptions options = state_->settings().teletext;
+      bool* fields[] = {&options.hold, &options.separated, &options.background};
+      *fields[option] = on;
+      state_->SetTeletextOptions(options);
+      NoteSettings();
+    });
+    teletext_actions_[option] = action;
+  }
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
       "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
@@ -299,8 +322,7 @@ void MainWindow::CreateControls() {
 
   auto* dither_frame = MakeFrame("ditherFrame", "Dither Options", {465, 295, 240, 80}, client);
   auto* image_frame = MakeFrame("imageFrame", "Image Options", {5, 295, 190, 80}, client);
-  auto* palette_frame =
-      MakeFrame("paletteFrame", "Palette Options", {200, 295, 260, 80}, client);
+  palette_frame_ = MakeFrame("paletteFrame", kPaletteFrameTitle, {200, 295, 260, 80}, client);
   strength_value_ =
       MakeText("strengthValue", "50%", {660, 350, 35, 15}, Qt::AlignHCenter, client);
 
@@ -313,7 +335,7 @@ void MainWindow::CreateControls() {
 
   // The frames are drawn behind the controls they surround, or they would take their clicks.
   for (QGroupBox* frame : {source_frame_, preview_frame, dither_frame, image_frame,
-                           palette_frame}) {
+                           palette_frame_}) {
     frame->lower();
   }
   // Tab reads the controls as a page is read: the top row left to right, then the bottom row.
@@ -604,10 +626,32 @@ void MainWindow::ShowStatus(const QString& text) {
 }
 
 void MainWindow::UpdatePictureActions() {
-  const bool picture = state_->HasPicture();
-  for (QAction* action : {save_action_, save_disc_action_}) action->setEnabled(picture);
-  for (QPushButton* button : {auto_palette_, reset_palette_}) button->setEnabled(picture);
-  best_palette_action_->setEnabled(picture);
+  save_action_->setEnabled(state_->HasPicture());
+  UpdatePaletteControls();
+}
+
+bool MainWindow::PaletteApplies() const { return state_->HasPalette(); }
+
+void MainWindow::UpdatePaletteControls() {
+  const bool applies = PaletteApplies();
+  const bool usable = applies && state_->HasPicture();
+  for (QPushButton* button : {auto_palette_, reset_palette_}) button->setEnabled(usable);
+  best_palette_action_->setEnabled(usable);
+  // Mode 7 boot discs are not made yet.
+  save_disc_action_->setEnabled(usable);
+  palette_frame_->setTitle(applies ? kPaletteFrameTitle : kTeletextPaletteTitle);
+  teletext_menu_->setEnabled(!applies);
+  if (!applies) {
+    for (ColourSwatch* swatch : swatches_) swatch->SetClickable(false);
+  }
+}
+
+void MainWindow::ShowTeletextOptions(const TeletextOptions& options) {
+  const bool checked[] = {options.hold, options.separated, options.background};
+  for (int option = 0; option < 3; ++option) {
+    const QSignalBlocker blocker(teletext_actions_[option]);
+    teletext_actions_[option]->setChecked(checked[option]);
+  }
 }
 
 void MainWindow::FillRecentMenu() {
@@ -716,10 +760,14 @@ void MainWindow::UpdateZoomView() {
   if (!zoom_view_ || !zoom_view_->isVisible()) return;
   // The preview is shown right after each remap, so the state's result and working copy are
   // the ones it was made from; a cleared preview clears the zoom view too.
-  if (preview_image_->image().isNull()) {
+  if (preview_image_->image().isNull() || state_->remapped() == nullptr) {
     zoom_view_->ShowScreen(nullptr, nullptr);
-  } else {
+  } else if (state_->remapped_mode().kind == ScreenKind::kBitmap) {
     zoom_view_->ShowScreen(state_->remapped(), state_->working());
+  } else {
+    // A teletext result is its codes: the view shows them drawn.
+    const auto shown = ScreenAsShown(*state_->remapped(), state_->remapped_mode());
+    zoom_view_->ShowScreen(shown.get(), state_->source_view());
   }
 }
 
@@ -846,14 +894,17 @@ void MainWindow::ShowPaletteSwatches(const PaletteTable& palette, int mode) {
     swatches_[slot]->SetColour(palette.Get(mode, slot));
     swatches_[slot]->SetClickable(true);
   }
-  // A mode number without a row keeps all eight clickable.
+  // A mode number without a row keeps all eight clickable; mode 7 has none.
   if (const ScreenMode* row = FindScreenMode(mode)) {
-    for (int slot = row->colours; slot < PaletteTable::kSlots; ++slot) {
+    const int usable = row->kind == ScreenKind::kBitmap ? row->colours : 0;
+    for (int slot = usable; slot < PaletteTable::kSlots; ++slot) {
       swatches_[slot]->SetClickable(false);
     }
   }
-  // Every refresh passes here: the picture options follow the mode, palette and picture.
+  // Every refresh passes here: the picture options follow the mode, palette and picture, and
+  // the palette's controls the mode (an undo may bring mode 7 back).
   if (picture_dialog_) picture_dialog_->Sync();
+  UpdatePaletteControls();
 }
 
 

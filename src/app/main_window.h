@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow, public ConversionView {
   QMenu* options_menu() const { return options_menu_; }
   QAction* serpentine_action() const { return serpentine_action_; }
   QAction* best_palette_action() const { return best_palette_action_; }
+  // Options, Mode 7: the codes its search may use (hold, separated, background changes).
+  QMenu* teletext_menu() const { return teletext_menu_; }
+  QAction* teletext_action(int option) const { return teletext_actions_[option]; }
   // How long slow work runs, from the action that started it, before its progress shows.
   void set_progress_delay_ms(int ms) { progress_delay_ms_ = ms; }
   // Slow work runs on other threads; until it is applied the state is busy.
@@ -181,6 +184,12 @@ class MainWindow : public QMainWindow, public ConversionView {
   void ShowZoomView();
   void UpdateZoomView();
   void UpdatePictureActions();
+  // Mode 7 colours its screen with control codes: the palette's controls do not apply there,
+  // and its own options apply nowhere else.
+  bool PaletteApplies() const;
+  void UpdatePaletteControls();
+  // Checks the Mode 7 options as the settings have them.
+  void ShowTeletextOptions(const TeletextOptions& options);
   void FillRecentMenu();
   void ShowStatus(const QString& text);
   // Undo and redo (main_window_history.cpp). The settings as they stand, the strength the
@@ -222,6 +231,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* serpentine_action_ = nullptr;
   std::vector<QAction*> match_actions_;  // classic, perceptual
   QAction* best_palette_action_ = nullptr;
+  QMenu* teletext_menu_ = nullptr;
+  std::array<QAction*, 3> teletext_actions_{};  // hold, separated, background changes
   // The progress of the newest slow work, shown after the delay from the action that started
   // it, in a dialog that leaves the window free: a newer change supersedes the work.
   std::shared_ptr<WorkToken> watched_;
@@ -233,6 +244,7 @@ class MainWindow : public QMainWindow, public ConversionView {
   PictureDisplay* source_image_ = nullptr;
   PictureDisplay* preview_image_ = nullptr;
   QGroupBox* source_frame_ = nullptr;
+  QGroupBox* palette_frame_ = nullptr;
   QSlider* strength_ = nullptr;
   QComboBox* method_list_ = nullptr;
   QComboBox* mode_list_ = nullptr;

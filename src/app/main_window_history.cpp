@@ -49,6 +49,7 @@ void MainWindow::ApplyHistoryStep(const ConversionSettings& settings) {
     serpentine_action_->setChecked(settings.scan == ScanOrder::kSerpentine);
     match_action(settings.match)->setChecked(true);
   }
+  ShowTeletextOptions(settings.teletext);
   remembered_.set_mode(settings.mode);
   remembered_.set_method(settings.method);
   remembered_.set_strength(settings.strength);

@@ -15,6 +15,7 @@
 #include "convert/files/slideshow_disc.h"
 #include "convert/machine/catalogue_reader.h"
 #include "convert/machine/screen_mode.h"
+#include "convert/machine/teletext_text.h"
 #include "imaging/picture_formats.h"
 #include "imaging/word_wrap.h"
 
@@ -101,6 +102,7 @@ const typename Table::value_type* FindNamed(const Table& table, const std::strin
 std::string ModeNumbers() {
   std::vector<int> numbers;
   for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
+  std::sort(numbers.begin(), numbers.end());
   return ModeChoices(numbers);
 }
 
@@ -117,7 +119,7 @@ struct OptionEntry {
 
 const std::vector<OptionEntry>& OptionTable() {
   static const std::vector<OptionEntry> table = {
-      {"--mode", "N", ModeNumbers() + " (default 2)",
+      {"--mode", "N", ModeNumbers() + " (default 2; 7 is teletext)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          const auto number = ParseNumber(value);
          if (!number || FindScreenMode(*number) == nullptr) {
@@ -236,6 +238,38 @@ const std::vector<OptionEntry>& OptionTable() {
          o.settings.adjustments.normalize = true;
          return "";
        }},
+      {"--no-hold-graphics", nullptr,
+       "mode 7: never use hold graphics, which show the last graphic in the cells of codes",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.teletext.hold = false;
+         return "";
+       }},
+      {"--no-separated-graphics", nullptr, "mode 7: contiguous graphics only",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.teletext.separated = false;
+         return "";
+       }},
+      {"--no-background-changes", nullptr, "mode 7: keep every row's background black",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.teletext.background = false;
+         return "";
+       }},
+      {"--caption", "TEXT",
+       "mode 7: TEXT (up to 38 characters) in white on black, centred in the bottom row; its "
+       "codes and cells are part of that row's search",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const std::size_t length = TeletextText(value).size();
+         if (length == 0 || length > static_cast<std::size_t>(kMaxCaption)) {
+           return "--caption must be 1 to " + std::to_string(kMaxCaption) + " characters";
+         }
+         o.settings.teletext.caption = value;
+         return "";
+       }},
+      {"--caption-top", nullptr, "mode 7: the caption in the top row instead",
+       [](ConvertOptions& o, const std::string&) -> std::string {
+         o.settings.teletext.caption_top = true;
+         return "";
+       }},
       {"--palette", "LIST",
        "one colour for each of the mode's 2, 4 or 8 palette slots, comma-separated names "
        "(black, red, green, yellow, blue, magenta, cyan, white) or digits 0-7",
@@ -331,7 +365,8 @@ const std::vector<OptionEntry>& OptionTable() {
        }},
       {"--display", nullptr,
        "with --from-screen: the picture as the display shows it, 640x512, each pixel 640/W "
-       "wide and 2 high, instead of the mode's W x 256 grid",
+       "wide and 2 high, instead of the mode's W x 256 grid (mode 7: its 480x500 page, drawn "
+       "at half-dots and the display's lines, with the black lines below it: 480x512)",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.display = true;
          return "";
@@ -411,6 +446,20 @@ std::string TakePictures(ConvertOptions& options, const std::vector<std::string>
     if (!parsed.error.empty()) return parsed.error;
     options.inputs.push_back(parsed.picture.path);
     options.picture_settings.push_back(parsed.picture.settings);
+  }
+  return "";
+}
+
+// A picture given its own mode 7 cannot go on a disc yet, as a run in mode 7 cannot.
+std::string RefuseTeletextDiscs(const ConvertOptions& options,
+                                const std::vector<std::string>& names) {
+  if (options.disc_path.empty()) return "";
+  for (std::size_t k = 0; k < options.picture_settings.size(); ++k) {
+    const std::optional<int> mode = options.picture_settings[k].mode;
+    if (mode && FindScreenMode(*mode)->kind == ScreenKind::kTeletext) {
+      return "'" + names[k] + "': mode 7 discs are not made yet: save the screen as OUTPUT "
+             "instead";
+    }
   }
   return "";
 }
@@ -499,6 +548,7 @@ std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::st
   if (options.disc_path.empty()) return "--slideshow needs --disc FILE";
   if (files.empty()) return "a slideshow needs at least one picture";
   if (std::string error = TakePictures(options, files); !error.empty()) return error;
+  if (std::string error = RefuseTeletextDiscs(options, files); !error.empty()) return error;
   for (const std::string& file : options.inputs) {
     if (file.empty()) return "a picture's file name is empty";
     if (file == options.disc_path) return "--disc must not replace a picture";
@@ -562,6 +612,34 @@ std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>
   return "";
 }
 
+// Mode 7's search chooses its own codes and colours: the options of the palette and of the
+// dither methods are for the other modes, and its own options for it alone.
+std::string CompleteTeletext(const ConvertOptions& options, const std::vector<std::string>& given) {
+  const bool teletext = options.settings.screen_mode().kind == ScreenKind::kTeletext;
+  static const std::string_view kBitmapOnly[] = {
+      "--dither", "--strength", "--serpentine", "--colour-match", "--palette", "--auto-palette",
+      "--best", "--border", "--print-palette"};
+  static const std::string_view kTeletextOnly[] = {
+      "--no-hold-graphics", "--no-separated-graphics", "--no-background-changes", "--caption",
+      "--caption-top"};
+  for (const std::string& name : given) {
+    const auto in = [&](const auto& list) {
+      return std::find(std::begin(list), std::end(list), name) != std::end(list);
+    };
+    if (teletext && in(kBitmapOnly)) {
+      return name + " does not apply to mode 7, whose search chooses its codes and colours";
+    }
+    if (!teletext && in(kTeletextOnly)) return name + " applies to mode 7 only";
+  }
+  if (options.settings.teletext.caption_top && options.settings.teletext.caption.empty()) {
+    return "--caption-top needs --caption";
+  }
+  if (teletext && !options.disc_path.empty()) {
+    return "mode 7 discs are not made yet: save the screen as OUTPUT instead";
+  }
+  return "";
+}
+
 // Checks what no single option can: how the files and options go together. Puts a given
 // palette into the mode's row. An error text when they do not go together.
 std::string Complete(ConvertOptions& options, const std::vector<std::string>& files,
@@ -569,6 +647,7 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   if (options.from_screen && options.out_dir.empty()) {
     return CompleteFromScreen(options, files, given);
   }
+  if (std::string error = CompleteTeletext(options, given); !error.empty()) return error;
   if (std::string error = CompleteBest(options, given); !error.empty()) return error;
   if (!options.out_dir.empty()) return CompleteBatch(options, files, given);
   for (const char* name : {"--recursive", "--jobs"}) {
@@ -595,6 +674,7 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
            "need --slideshow";
   }
   if (std::string error = TakePictures(options, {files[0]}); !error.empty()) return error;
+  if (std::string error = RefuseTeletextDiscs(options, {files[0]}); !error.empty()) return error;
   if (files.size() == 2) options.output = files[1];
   return CompletePalette(options, {files[0]});
 }
@@ -602,8 +682,13 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
 }  // namespace
 
 std::string ApplyGivenPalette(ConvertOptions& options) {
-  if (!options.palette) return "";
   const ScreenMode& mode = options.settings.screen_mode();
+  if (mode.kind != ScreenKind::kBitmap) {
+    // Mode 7's colours are set by its control codes.
+    if (options.palette) return "--palette does not apply to mode 7";
+    if (options.print_palette) return "--print-palette does not apply to mode 7";
+  }
+  if (!options.palette) return "";
   if (static_cast<int>(options.palette->size()) != mode.colours) {
     return "mode " + std::to_string(mode.number) + " needs " + std::to_string(mode.colours) +
            " palette colours, not " + std::to_string(options.palette->size());

@@ -2,6 +2,7 @@
 // or the mode's default, and the picture written as a PNG.
 #include "cli/from_screen_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ std::string Hex(unsigned value) {
 std::vector<int> AllModes() {
   std::vector<int> modes;
   for (const ScreenMode& mode : ModeTable) modes.push_back(mode.number);
+  std::sort(modes.begin(), modes.end());
   return modes;
 }
 
@@ -91,7 +93,7 @@ int RunFromScreen(ConvertOptions options, std::ostream& out, std::ostream& err) 
   const ConversionSettings& settings = options.settings;
   ErrorCollector errors;
   std::unique_ptr<RasterImage> picture = LoadBBCScreen(dump, settings.mode, settings.palette);
-  if (picture && options.display) picture = DisplayShape(*picture);
+  if (picture && options.display) picture = DisplayShape(*picture, settings.screen_mode());
   const auto png = picture ? EncodePng(*picture) : std::nullopt;
   if (!png) {
     errors.PrintTo(err);

@@ -1,6 +1,8 @@
 // Parsing of a picture's own settings on the command line.
 #include "cli/picture_argument.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -38,6 +40,7 @@ std::optional<int> ParseNumber(std::string_view text) {
 std::string ModeNumbers() {
   std::vector<int> numbers;
   for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
+  std::sort(numbers.begin(), numbers.end());
   return ModeChoices(numbers);
 }
 

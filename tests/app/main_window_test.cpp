@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "app/colour_swatch.h"
 #include "app/dialog_runner.h"
@@ -43,6 +44,7 @@
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/machine/screen_encoder.h"
+#include "convert/machine/teletext_render.h"
 #include "convert/search/best_palette.h"
 #include "convert/search/remap_stage.h"
 #include "imaging/decoder_registry.h"
@@ -192,8 +194,10 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithTheDefaultsAndNothingRemapped) {
   EXPECT_EQ(window_.windowTitle(), "Zarbex 0.7");
   const auto* modes = Find<QComboBox>("modeList");
-  ASSERT_EQ(modes->count(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(modes->itemText(i).toStdString(), ModeTable[i].label);
+  // The six graphics modes in their order, then teletext after them.
+  ASSERT_EQ(modes->count(), 7);
+  const char* labels[] = {"Mode 0", "Mode 1", "Mode 2", "Mode 4", "Mode 5", "Mode 8", "Mode 7"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(modes->itemText(i), labels[i]);
   EXPECT_EQ(modes->currentText(), "Mode 2");
   EXPECT_FALSE(modes->isEditable());
   const auto* methods = Find<QComboBox>("methodList");
@@ -307,7 +311,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
                                 "Open &BBC Screen... ", "Open &Recent ",
                                 "&Convert Pictures to Folder... ", "-", "E&xit Ctrl+Q",
                                 "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
-                                "&Best Palette ", "-", "&Picture Options... ", "&About F1"}));
+                                "&Best Palette ", "Mode &7 ", "-", "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -337,6 +341,73 @@ TEST_F(MainWindowTest, TheOptionsMenuSetsTheScanOrderAndTheColourMatching) {
                  window_.state().palette(),
                  {ScanOrder::kSerpentine, ColourDistance(ColourMatch::kPerceptual)});
   EXPECT_EQ(ToQImage(*window_.state().remapped()), ToQImage(*expected));
+}
+
+// Mode 7 colours its screen with control codes: the palette's controls are greyed, with a note,
+// and come back with a graphics mode.
+TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
+  OpenGradient();
+  QComboBox* modes = Find<QComboBox>("modeList");
+  const auto* frame = Find<QGroupBox>("paletteFrame");
+  EXPECT_EQ(frame->title(), "Palette Options");
+  modes->setCurrentIndex(modes->findData(7));
+  EXPECT_EQ(window_.state().mode().number, 7);
+  // The row search is slow work: the palette's controls are greyed while it runs.
+  EXPECT_FALSE(Find<QPushButton>("autoPalette")->isEnabled());
+  Settle(window_);
+  for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
+    EXPECT_FALSE(window_.swatch(slot)->clickable()) << slot;
+  }
+  EXPECT_FALSE(Find<QPushButton>("autoPalette")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("resetPalette")->isEnabled());
+  EXPECT_FALSE(window_.best_palette_action()->isEnabled());
+  EXPECT_FALSE(window_.save_disc_action()->isEnabled());
+  EXPECT_TRUE(window_.save_action()->isEnabled());
+  EXPECT_TRUE(frame->title().contains("mode 7"));
+  EXPECT_TRUE(window_.teletext_menu()->isEnabled());
+  ASSERT_TRUE(window_.state().remapped());
+  EXPECT_EQ(window_.state().remapped()->width(), 40);
+  EXPECT_TRUE(window_.state().preview());
+
+  modes->setCurrentIndex(modes->findData(2));
+  for (int slot = 0; slot < PaletteTable::kSlots; ++slot) {
+    EXPECT_TRUE(window_.swatch(slot)->clickable()) << slot;
+  }
+  EXPECT_TRUE(Find<QPushButton>("autoPalette")->isEnabled());
+  EXPECT_TRUE(window_.best_palette_action()->isEnabled());
+  EXPECT_TRUE(window_.save_disc_action()->isEnabled());
+  EXPECT_EQ(frame->title(), "Palette Options");
+  EXPECT_FALSE(window_.teletext_menu()->isEnabled());
+}
+
+// Options, Mode 7 narrows the codes the search may use; an undo brings them back, checked.
+TEST_F(MainWindowTest, TheModeSevenOptionsNarrowTheCodesAndUndo) {
+  OpenGradient();
+  QComboBox* modes = Find<QComboBox>("modeList");
+  modes->setCurrentIndex(modes->findData(7));
+  Settle(window_);
+  const auto codes_used = [&] {
+    std::set<int> codes;
+    for (const std::uint8_t byte : TeletextMemoryOf(*window_.state().remapped())) {
+      if ((byte & 0x7F) < 0x20) codes.insert(byte & 0x7F);
+    }
+    return codes;
+  };
+  const std::set<int> narrowed[] = {{0x1E, 0x1F}, {0x19, 0x1A}, {0x1C, 0x1D}};
+  for (int option = 0; option < 3; ++option) {
+    QAction* action = window_.teletext_action(option);
+    ASSERT_TRUE(action->isChecked());
+    action->trigger();
+    Settle(window_);
+    for (const int code : codes_used()) EXPECT_FALSE(narrowed[option].count(code)) << code;
+  }
+  const TeletextOptions none = window_.state().settings().teletext;
+  EXPECT_FALSE(none.hold || none.separated || none.background);
+  window_.undo_action()->trigger();
+  Settle(window_);
+  EXPECT_TRUE(window_.teletext_action(2)->isChecked());
+  EXPECT_TRUE(window_.state().settings().teletext.background);
+  EXPECT_FALSE(window_.teletext_action(1)->isChecked());
 }
 
 // The third way to choose a palette, beside the Auto Palette button's two.

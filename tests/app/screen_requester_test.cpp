@@ -41,7 +41,7 @@ TEST(ScreenRequesterTest, AsksForAnExistingFileAndThenAModeOfTheList) {
   SetUpScreenModeQuestion(question, 5);
   EXPECT_EQ(question.windowTitle(), "Open BBC Screen");
   EXPECT_EQ(question.comboBoxItems(),
-            (QStringList{"Mode 0", "Mode 1", "Mode 2", "Mode 4", "Mode 5", "Mode 8"}));
+            (QStringList{"Mode 0", "Mode 1", "Mode 2", "Mode 4", "Mode 5", "Mode 8", "Mode 7"}));
   EXPECT_FALSE(question.isComboBoxEditable());
   EXPECT_EQ(question.textValue(), "Mode 5");
   EXPECT_EQ(ChosenScreenMode(question), 5);

@@ -49,7 +49,7 @@ QImage AsTheMachineShowsIt(const RasterImage& image, int units) {
 
 TEST(ZoomViewTest, ShowsEveryModeInTheMachinesShapePixelForPixel) {
   ZoomView view(nullptr);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     const auto screen = Screen(mode.width, mode.number);
     view.ShowScreen(screen.get(), nullptr);
     for (int zoom : {1, 2, 3}) {

@@ -23,8 +23,10 @@
 #include "convert/files/slideshow_disc.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/machine/screen_encoder.h"
+#include "convert/machine/teletext_render.h"
 #include "convert/search/quality_score.h"
 #include "convert/search/remap_stage.h"
+#include "convert/search/teletext_search.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "imaging/picture_formats.h"
@@ -71,7 +73,7 @@ class ConvertCommandTest : public ::testing::Test {
 TEST_F(ConvertCommandTest, EveryModeWritesTheEncodersBytes) {
   PaletteTable palette;
   for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     const std::string output = (dir_ / ("m" + std::to_string(mode.number) + ".scr")).string();
     ASSERT_EQ(Run({input_, output, "--mode", std::to_string(mode.number), "--dither",
                    "floyd-steinberg", "--strength=75"}),
@@ -791,6 +793,81 @@ TEST_F(ConvertCommandTest, FromScreenSeesThroughLinksAndRefusesPipes) {
   EXPECT_FALSE(fs::exists(dir_ / "p.png"));
 }
 
+TEST_F(ConvertCommandTest, ModeSevenSavesTheSearchedScreenAndReadsItBack) {
+  const std::string dump = (dir_ / "m7.scr").string();
+  const std::string preview = (dir_ / "m7.png").string();
+  ASSERT_EQ(Run({input_, dump, "--mode", "7", "--preview", preview, "--score"}), 0) << err_.str();
+  const std::vector<unsigned char> bytes = ReadBytes(dump);
+  const auto grid = ScaledCopy(*picture_, kTeletextGridWidth, kTeletextGridHeight, Smooth);
+  const std::vector<std::uint8_t> searched = *SearchTeletextScreen(*grid, {});
+  EXPECT_EQ(bytes, std::vector<unsigned char>(searched.begin(), searched.end()));
+  const auto inf = ReadBytes(dump + ".inf");
+  EXPECT_EQ(std::string(inf.begin(), inf.end()), "$.M7.SCR  007C00 000000 0003E8");
+  EXPECT_EQ(out_.str().rfind("score: ", 0), 0u) << out_.str();
+  const auto shown = LoadPicture(preview);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width(), 320);
+  EXPECT_EQ(shown->height(), 256);
+
+  // Read back through its catalogue file: the page as the character generator draws it.
+  const auto drawn = RenderTeletext(bytes);
+  for (const bool display : {false, true}) {
+    const std::string back = (dir_ / "back.png").string();
+    std::vector<std::string> arguments = {"--from-screen", dump, back};
+    if (display) arguments.push_back("--display");
+    ASSERT_EQ(Run(arguments), 0) << err_.str();
+    const auto expected = display ? TeletextOnDisplay(*drawn) : CloneImage(*drawn);
+    const auto written = LoadPicture(back);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->width(), expected->width());
+    ASSERT_EQ(written->height(), expected->height());
+    EXPECT_TRUE(std::equal(written->pixels(), written->pixels() + written->pixel_count(),
+                           expected->pixels()));
+  }
+}
+
+TEST_F(ConvertCommandTest, ModeSevenTakesItsOwnOptionsOnly) {
+  const std::string dump = (dir_ / "m7.scr").string();
+  ASSERT_EQ(Run({input_, dump, "--mode", "7", "--no-hold-graphics", "--no-separated-graphics",
+                 "--no-background-changes"}),
+            0)
+      << err_.str();
+  for (const unsigned char byte : ReadBytes(dump)) {
+    const int code = byte & 0x7F;
+    EXPECT_TRUE(code >= 0x20 || (code > 0x10 && code < 0x18)) << int{byte};
+  }
+  ASSERT_EQ(Run({input_, dump, "--mode", "7", "--caption", "ZARBEX", "--caption-top"}), 0)
+      << err_.str();
+  const std::vector<unsigned char> captioned = ReadBytes(dump);
+  const std::string top_row(captioned.begin(), captioned.begin() + kTeletextColumns);
+  EXPECT_NE(top_row.find("\x9C\x87ZARBEX"), std::string::npos);
+  // Read back, a mode 7 dump has no palette to give or print.
+  const std::string back = (dir_ / "back.png").string();
+  for (const char* option : {"--palette=black,white", "--print-palette"}) {
+    EXPECT_EQ(Run({"--from-screen", dump, back, option}), 2) << option;
+    EXPECT_NE(err_.str().find("does not apply to mode 7"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(back));
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {input_, dump, "--mode", "7", "--dither", "simple"},
+      {input_, dump, "--mode", "7", "--palette", "black,red,green,yellow,blue,magenta,cyan,white"},
+      {input_, dump, "--mode", "7", "--auto-palette", "best"},
+      {input_, dump, "--mode", "7", "--best"},
+      {input_, dump, "--mode", "7", "--disc", dump + ".ssd"},
+      {"--slideshow", "--mode", "7", "--disc", dump + ".ssd", input_, input_},
+      {input_, dump, "--mode", "7", "--print-palette"},
+      {input_, dump, "--mode", "2", "--no-hold-graphics"},
+      {input_, dump, "--mode", "2", "--caption", "HI"},
+      {input_, dump, "--mode", "7", "--caption-top"},
+      {input_, dump, "--mode", "7", "--caption", std::string(kMaxCaption + 1, 'x')},
+  };
+  for (const auto& arguments : refused) {
+    fs::remove(dump);
+    EXPECT_EQ(Run(arguments), 2) << arguments.back();
+    EXPECT_FALSE(fs::exists(dump));
+  }
+}
+
 // Without --mode, the catalogue file (or else the length) narrows the choice, and the
 // converter names the modes to choose from; a dump of the wrong length writes nothing.
 TEST_F(ConvertCommandTest, FromScreenNamesTheModesToChooseFromOrRefusesTheDump) {
@@ -812,13 +889,13 @@ TEST_F(ConvertCommandTest, FromScreenNamesTheModesToChooseFromOrRefusesTheDump) 
        "zarbex-convert: the mode of DUMP is not known without DUMP.inf: use --mode 4, 5 or 8\n"},
       {"no catalogue, no screen's length", 999, nullptr, {}, 2,
        "zarbex-convert: the mode of DUMP is not known without DUMP.inf: use --mode 0, 1, 2, 4, "
-       "5 or 8\n"},
+       "5, 7 or 8\n"},
       {"unknown screen", 20480, "$.PIC 001900 000000 005000", {}, 2,
        "zarbex-convert: DUMP.inf gives load address &1900 and length &5000, which is no mode's "
-       "screen: use --mode 0, 1, 2, 4, 5 or 8\n"},
+       "screen: use --mode 0, 1, 2, 4, 5, 7 or 8\n"},
       {"not a catalogue line", 20480, "hello", {}, 2,
        "zarbex-convert: DUMP.inf is not a catalogue line (NAME LOAD EXEC LENGTH): use --mode "
-       "0, 1, 2, 4, 5 or 8\n"},
+       "0, 1, 2, 4, 5, 7 or 8\n"},
       {"wrong length for the mode", 10240, "$.PIC 005800 000000 002800", {"--mode", "2"}, 1,
        "zarbex-convert: Screen dump of the wrong length (10240) in LoadBBCScreen().\n"
        "zarbex-convert: A mode 2 screen is 20480 bytes.\n"},
@@ -988,7 +1065,7 @@ TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
     std::string error;
   } cases[] = {
       {{input_ + "@mode=3", input_, "--slideshow", "--disc", disc},
-       "'" + input_ + "@mode=3': mode must be 0, 1, 2, 4, 5 or 8, not '3'"},
+       "'" + input_ + "@mode=3': mode must be 0, 1, 2, 4, 5, 7 or 8, not '3'"},
       {{input_ + "@colours=2", input_, input_, "--disc", disc},
        "'" + input_ + "@colours=2': unknown picture setting 'colours': mode or palette"},
       {{input_ + "@mode=1@palette=red,blue", input_, input_, "--disc", disc},
@@ -1008,7 +1085,8 @@ TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
       {{input_, out + "@mode=1", "--disc", disc},
        "'" + out + "@mode=1' has picture settings, but it is the output: two pictures need "
                    "--slideshow"},
-      {{input_ + "@mode=7", out}, "'" + input_ + "@mode=7': mode must be 0, 1, 2, 4, 5 or 8, not '7'"},
+      {{input_ + "@mode=7", input_, "--disc", disc},
+       "'" + input_ + "@mode=7': mode 7 discs are not made yet: save the screen as OUTPUT instead"},
       {mixed, "14 pictures of modes 1 and 8 do not fit on one disc: 12 fit (all of them on a "
               "double-sided disc named .dsd)"},
   };

@@ -45,9 +45,9 @@ TEST(PictureArgumentTest, SplitsTheFileNameFromItsSettings) {
 
 TEST(PictureArgumentTest, RefusesBadSettingsNamingTheArgument) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.png@mode=3", "'a.png@mode=3': mode must be 0, 1, 2, 4, 5 or 8, not '3'"},
-      {"a.png@mode=", "'a.png@mode=': mode must be 0, 1, 2, 4, 5 or 8, not ''"},
-      {"a.png@mode=1x", "'a.png@mode=1x': mode must be 0, 1, 2, 4, 5 or 8, not '1x'"},
+      {"a.png@mode=3", "'a.png@mode=3': mode must be 0, 1, 2, 4, 5, 7 or 8, not '3'"},
+      {"a.png@mode=", "'a.png@mode=': mode must be 0, 1, 2, 4, 5, 7 or 8, not ''"},
+      {"a.png@mode=1x", "'a.png@mode=1x': mode must be 0, 1, 2, 4, 5, 7 or 8, not '1x'"},
       {"a.png@mood=2", "'a.png@mood=2': unknown picture setting 'mood': mode or palette"},
       {"a.png@mode=1@mode=2", "'a.png@mode=1@mode=2': mode is given twice"},
       {"a.png@palette=red@palette=blue", "'a.png@palette=red@palette=blue': palette is given twice"},

@@ -18,6 +18,7 @@
 #include "support/corpus.h"
 #include "support/crafted_files.h"
 #include "support/gif_files.h"
+#include "support/heif_files.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
 #include "support/webp_files.h"
@@ -80,6 +81,8 @@ std::vector<Bytes> MadeFiles() {
                                     MakeColour(9, 9, 9)),
       testing_support::EncodeGif({29, 17, palette}, {frame}),
       testing_support::EncodeGif({40, 30, palette, 3}, {interlaced, frame}),
+      testing_support::EncodeHeic(*picture),
+      testing_support::EncodeHeic(*CreateBlankImage(64, 8)),
   };
 }
 
@@ -92,7 +95,7 @@ std::optional<std::vector<std::uint32_t>> DecodeAll(DecodeSession& session) {
   return pixels;
 }
 
-TEST(DecoderRegistryTest, RegistersTheSevenDecodersOnceInOrder) {
+TEST(DecoderRegistryTest, RegistersTheEightDecodersOnceInOrder) {
   RegisterPictureDecoders();
   RegisterPictureDecoders();
   std::vector<std::string> names;
@@ -100,7 +103,8 @@ TEST(DecoderRegistryTest, RegistersTheSevenDecodersOnceInOrder) {
     names.push_back(decoder->Name());
   }
   EXPECT_EQ(names,
-            (std::vector<std::string>{"BMP", "JPEG", "PNG", "Targa", "TIFF", "WebP", "GIF"}));
+            (std::vector<std::string>{"BMP", "JPEG", "PNG", "Targa", "TIFF", "WebP", "GIF",
+                                      "HEIF"}));
 }
 
 // Walks whatever the registry holds, so a new decoder is covered without a new test: it must

@@ -143,7 +143,7 @@ void ConversionState::RemapAndShow(Search search) {
   work->threads = search_threads_;
   if (search == Search::kBestPalette) work->routine = "RunBestPalette";
   auto token = std::make_shared<WorkToken>(kWorking);
-  if (search == Search::kNone && !settings_.optimising()) {
+  if (search == Search::kNone && !settings_.slow()) {
     // Quick enough to show at once.
     ApplyRemap(search, RunRemapWork(*work, *token));
     return;
@@ -321,15 +321,15 @@ void ConversionState::SelectMode(int mode) {
 void ConversionState::SelectMethod(int method) {
   if (method == settings_.method || FindDitherMethod(method) == nullptr) return;
   settings_.method = method;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetStrength(int strength) {
   strength = std::clamp(strength, 0, 100);
   if (strength == settings_.strength) return;
   settings_.strength = strength;
-  // With method None the strength plays no part in the remap.
-  if (settings_.method != kDitherNone) RunFrom(Stage::kRemap);
+  // With method None the strength plays no part in the remap, nor in mode 7's search.
+  if (settings_.method != kDitherNone && HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetSmoothScaling(bool smooth) {
@@ -342,13 +342,19 @@ void ConversionState::SetSmoothScaling(bool smooth) {
 void ConversionState::SetScanOrder(ScanOrder scan) {
   if (scan == settings_.scan) return;
   settings_.scan = scan;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetColourMatch(ColourMatch match) {
   if (match == settings_.match) return;
   settings_.match = match;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
+}
+
+void ConversionState::SetTeletextOptions(const TeletextOptions& options) {
+  if (options == settings_.teletext) return;
+  settings_.teletext = options;
+  if (mode().kind == ScreenKind::kTeletext) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
@@ -366,7 +372,7 @@ void ConversionState::SetFit(Fit fit) {
 void ConversionState::SetBorderSlot(int slot) {
   if (slot == settings_.geometry.border || slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.geometry.border = slot;
-  RunFrom(Stage::kRemap);
+  if (HasPalette()) RunFrom(Stage::kRemap);
 }
 
 void ConversionState::SetDisplayAspect(DisplayAspect aspect) {
@@ -442,19 +448,21 @@ void ConversionState::ApplySettings(const ConversionSettings& settings) {
   RunFrom(first);
 }
 
+bool ConversionState::HasPalette() const { return mode().kind == ScreenKind::kBitmap; }
+
 void ConversionState::RunAutoPalette(AutoPaletteChoice choice) {
-  if (!HasPicture()) return;
+  if (!HasPicture() || !HasPalette()) return;
   RunFrom(Stage::kRemap, choice == AutoPaletteChoice::kFirstMethod ? Choosing::kAutoPaletteFirst
                                                                    : Choosing::kAutoPaletteSecond);
 }
 
 void ConversionState::RunBestPalette() {
-  if (source() == nullptr || !working_) return;
+  if (source() == nullptr || !working_ || !HasPalette()) return;
   RemapAndShow(Search::kBestPalette);
 }
 
 void ConversionState::ResetCurrentPalette() {
-  if (!HasPicture()) return;
+  if (!HasPicture() || !HasPalette()) return;
   ResetPalette(settings_.palette, settings_.mode);
   RunFrom(Stage::kRemap);
 }

@@ -76,7 +76,9 @@ class ConversionState {
   // as the source; the current mode stays, so the screen can be converted again. A dump that
   // cannot be read is reported and leaves the state as it was.
   void OpenScreenDump(const std::string& path, int mode);
-  // A mode number (0, 1, 2, 4, 5 or 8) and a DitherMethod code; others are ignored.
+  // A mode number (0, 1, 2, 4, 5, 8 or 7) and a DitherMethod code; others are ignored. The
+  // method, strength, scan, colour matching and border slot are kept in mode 7 but play no part
+  // in its search: a change of one does not search again.
   void SelectMode(int mode);
   void SelectMethod(int method);
   // The strength, 0 to 100 (outside: the nearest end); remaps only when the method uses it.
@@ -84,6 +86,8 @@ class ConversionState {
   void SetSmoothScaling(bool smooth);
   void SetScanOrder(ScanOrder scan);
   void SetColourMatch(ColourMatch match);
+  // The codes mode 7's search may use, and its caption; remaps only in mode 7.
+  void SetTeletextOptions(const TeletextOptions& options);
   void SetPaletteSlot(int slot, Colour colour);
   // Where the picture lands on the grid. A crop that leaves the picture is reported and
   // changes nothing; one that leaves a picture opened later is dropped then.
@@ -100,6 +104,9 @@ class ConversionState {
   // strength from the view. An unknown mode or method changes nothing; a crop that leaves the
   // picture is dropped.
   void ApplySettings(const ConversionSettings& settings);
+  // Whether the current mode has a palette to choose: mode 7's colours come from its control
+  // codes, and the palette operations below change nothing there.
+  bool HasPalette() const;
   void RunAutoPalette(AutoPaletteChoice choice);
   // Tries every palette of the mode's size drawn from the eight colours with the current
   // method, strength, scan and matching, and keeps the one whose result looks nearest the
@@ -142,6 +149,9 @@ class ConversionState {
   const PixelRect& view_area() const { return view_area_; }
   const PixelRect& working_area() const { return working_area_; }
   const RasterImage* remapped() const { return remapped_.get(); }
+  // The mode the last result was made in, which work still running may not yet have caught up
+  // with: how that result shows (a teletext result is a code image).
+  const ScreenMode& remapped_mode() const { return remapped_with_.screen_mode(); }
   const RasterImage* preview() const { return preview_.get(); }
   // The score of the last result (lower looks nearer the picture); NaN when it was not scored.
   double score() const { return score_; }

@@ -13,13 +13,16 @@
 namespace zarbex {
 namespace {
 
-// Every mode's grid is as tall as the views, so the source view and the working copy can be
-// scaled in one pass over the picture.
-static_assert(std::all_of(ModeTable.begin(), ModeTable.end(),
-                          [](const ScreenMode& mode) { return mode.height == kViewHeight; }));
+// Every grid row is two display lines, as the views' rows are, so the source view and the
+// working copy can be scaled in one pass over the picture; a mode's columns are whole groups of
+// the view's, or the other way round.
 static_assert(std::all_of(ModeTable.begin(), ModeTable.end(), [](const ScreenMode& mode) {
-  return mode.width % kViewWidth == 0 || kViewWidth % mode.width == 0;
+  return 2 * mode.grid_height == mode.area_lines && mode.area_top % 2 == 0;
 }));
+static_assert(std::all_of(ModeTable.begin(), ModeTable.end(), [](const ScreenMode& mode) {
+  return mode.grid_width % kViewWidth == 0 || kViewWidth % mode.grid_width == 0;
+}));
+static_assert(2 * kViewHeight == kDisplayLines);
 
 // The stages read a picture in either form: held at its own size, or as loaded, perhaps
 // reduced. Regions are always in the picture's own pixels; ScaledRegionCopies takes both.
@@ -58,9 +61,11 @@ template <typename Picture>
 ScaledPicture ScaleAny(const Picture& picture, const ConversionSettings& settings,
                        bool with_view) {
   const int scaling = settings.smooth_scaling ? Smooth : Raw;
-  const int mode_width = settings.screen_mode().width;
+  const ScreenMode& mode = settings.screen_mode();
+  const int mode_width = mode.grid_width;
+  const int mode_height = mode.grid_height;
   const PictureSize size = SizeOf(picture);
-  if (settings.geometry.neutral()) {
+  if (settings.geometry.neutral() && mode.area_lines == kDisplayLines) {
     // The same pixels as copying the picture and scaling each copy.
     const PictureRegion whole{0, 0, static_cast<double>(size.width),
                               static_cast<double>(size.height)};
@@ -81,13 +86,13 @@ ScaledPicture ScaleAny(const Picture& picture, const ConversionSettings& setting
   if (!with_view) {
     const int width = area.width;
     auto copies = ScaledRegionCopies(picture, source, std::span(&width, 1), area.height, scaling);
-    return {nullptr, OnGrid(std::move(copies[0]), mode_width, kViewHeight, area, border),
+    return {nullptr, OnGrid(std::move(copies[0]), mode_width, mode_height, area, border),
             PixelRect{0, 0, kViewWidth, kViewHeight}, area};
   }
   const int widths[] = {placement.view_area.width, area.width};
   auto copies = ScaledRegionCopies(picture, source, widths, area.height, scaling);
   return {OnGrid(std::move(copies[0]), kViewWidth, kViewHeight, placement.view_area, border),
-          OnGrid(std::move(copies[1]), mode_width, kViewHeight, area, border),
+          OnGrid(std::move(copies[1]), mode_width, mode_height, area, border),
           placement.view_area, area};
 }
 
@@ -114,9 +119,14 @@ void AdjustAny(ScaledPicture& scaled, const Picture& picture,
 template <typename Picture>
 std::unique_ptr<RasterImage> PlacedAny(const Picture& picture, const ConversionSettings& settings,
                                        int width, int height) {
+  // Over the lines of the display the mode's screen covers; mode 7 leaves the display's black
+  // below.
+  const ScreenMode& mode = settings.screen_mode();
+  const int top = height * mode.area_top / kDisplayLines;
+  const int lines = height * mode.area_lines / kDisplayLines;
   const PictureSize size = SizeOf(picture);
-  const Placement placement =
-      PlacePicture(size.width, size.height, settings.geometry, width, height);
+  const Placement placement = PlacePicture(size.width, size.height, settings.geometry, width,
+                                           lines, 1, mode.area_lines);
   const PixelRect& area = placement.area;
   // Smooth whatever the settings say: this is the picture as meant, not as converted.
   auto part = std::move(ScaledRegionCopies(picture, placement.source, std::span(&area.width, 1),
@@ -127,13 +137,19 @@ std::unique_ptr<RasterImage> PlacedAny(const Picture& picture, const ConversionS
     const Levels levels = adjustments.normalize ? LevelsOf(picture, settings) : Levels{};
     AdjustImage(*part, {0, 0, area.width, area.height}, adjustments, levels);
   }
-  return OnGrid(std::move(part), width, height, area, settings.border_colour());
+  auto placed = OnGrid(std::move(part), width, lines, area, settings.border_colour());
+  if (!placed || lines == height) return placed;
+  auto display = CreateBlankImage(width, height);
+  if (!display) return nullptr;
+  PasteImage(*display, *placed, 0, top);
+  return display;
 }
 
 template <typename Picture>
 std::optional<QualityReference> ReferenceOf(const Picture& picture,
                                             const ConversionSettings& settings) {
-  if (settings.geometry.neutral() && settings.adjustments.neutral()) {
+  if (settings.geometry.neutral() && settings.adjustments.neutral() &&
+      settings.screen_mode().area_lines == kDisplayLines) {
     // A picture reduced while read stands for the whole one: the score averages it over cells
     // far larger than its pixels.
     return QualityReference(KeptOf(picture));
@@ -148,7 +164,7 @@ std::optional<QualityReference> ReferenceOf(const Picture& picture,
 
 KeepSize SmoothKeep(PictureSize picture, const ConversionSettings& settings) {
   int widest = kViewWidth;
-  for (const ScreenMode& mode : ModeTable) widest = std::max(widest, mode.width);
+  for (const ScreenMode& mode : ModeTable) widest = std::max(widest, mode.grid_width);
   const PictureRegion shown =
       PlacePicture(picture.width, picture.height, settings.geometry, widest, kViewHeight).source;
   // Twice the grid across the part shown is this much across the whole picture; never more
@@ -170,15 +186,18 @@ SourcePicture LoadSource(const PictureFile& file, const ConversionSettings& sett
 }
 
 GridPlacement PlaceOnGrids(PictureSize picture, const ConversionSettings& settings) {
-  const int mode_width = settings.screen_mode().width;
+  const ScreenMode& mode = settings.screen_mode();
+  const int mode_width = mode.grid_width;
   // The view's pixels are whole groups of the grid's columns, or the other way round, so that
   // the view can show the grid's placement exactly.
   const int column_step = std::max(1, mode_width / kViewWidth);
   GridPlacement placement{PlacePicture(picture.width, picture.height, settings.geometry,
-                                       mode_width, kViewHeight, column_step),
+                                       mode_width, mode.grid_height, column_step,
+                                       mode.area_lines),
                           {}};
+  // The view shows the whole display: the grid's rows start area_top lines down.
   const PixelRect& area = placement.working.area;
-  placement.view_area = {area.x * kViewWidth / mode_width, area.y,
+  placement.view_area = {area.x * kViewWidth / mode_width, area.y + mode.area_top / 2,
                          area.width * kViewWidth / mode_width, area.height};
   return placement;
 }
@@ -258,6 +277,10 @@ std::optional<QualityReference> ScoreReference(const RasterImage& picture,
 
 std::unique_ptr<RasterImage> PreviewOf(const RasterImage& remapped,
                                        const ConversionSettings& settings) {
+  if (settings.screen_mode().kind == ScreenKind::kTeletext) {
+    const auto shown = ShowTeletext(remapped);
+    return shown ? ScaledCopy(*shown, kViewWidth, kViewHeight, Smooth) : nullptr;
+  }
   return ScaledCopy(remapped, kViewWidth, kViewHeight, settings.screen_mode().preview_scaling);
 }
 

@@ -23,7 +23,7 @@ namespace zarbex {
 enum class Stage {
   kPicture,  // the decoded picture, reduced while read for smooth scaling when it is large
   kView,     // the 320 x 256 source view, made in the same pass as the working copy
-  kWorking,  // the picture placed on the mode's grid: the mode's width by 256 rows
+  kWorking,  // the picture placed on the mode's grid (ScreenMode's grid_width x grid_height)
   kAdjust,   // the adjustments, applied to the source view and the working copy
   kRemap,    // the working copy reduced to the mode's palette
   kPreview,  // the result at 320 x 256
@@ -115,8 +115,8 @@ std::optional<QualityReference> ScoreReference(const SourcePicture& picture,
 std::optional<QualityReference> ScoreReference(const RasterImage& picture,
                                                const ConversionSettings& settings);
 
-// The preview stage: the remapped image at 320 x 256, scaled the mode's way; none when it
-// cannot be made.
+// The preview stage: the remapped image at 320 x 256, scaled the mode's way (a teletext screen
+// drawn on the display first); none when it cannot be made.
 std::unique_ptr<RasterImage> PreviewOf(const RasterImage& remapped,
                                        const ConversionSettings& settings);
 

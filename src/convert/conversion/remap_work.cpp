@@ -19,7 +19,10 @@ constexpr double kOptimisedSearchShare = 0.3;
 
 void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
   ConversionSettings& settings = result.settings;
-  const bool searching = work.search != Search::kNone;
+  // Mode 7 has no palette and no methods to choose: its own search chooses its codes.
+  const Search search =
+      settings.screen_mode().kind == ScreenKind::kBitmap ? work.search : Search::kNone;
+  const bool searching = search != Search::kNone;
   std::optional<QualityReference> reference;
   if (work.picture && (searching || work.score || settings.optimising())) {
     reference = ScoreReference(*work.picture, settings);
@@ -28,7 +31,7 @@ void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
     ReportError("Unable to perform image operations in " + work.routine + "().");
     return;
   }
-  if (work.search == Search::kBestSettings) {
+  if (search == Search::kBestSettings) {
     BestSettings best = FindBestSettings(*work.working, work.area, *reference, settings,
                                          token.Part(0, 1), work.threads);
     if (!best.screen && token.cancelled()) return;
@@ -37,7 +40,7 @@ void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
     result.score = best.score;
   } else {
     double from = 0;
-    if (work.search == Search::kBestPalette) {
+    if (search == Search::kBestPalette) {
       const double share = settings.optimising() ? kOptimisedSearchShare : 1.0;
       const BestPalette best = FindBestPalette(*work.working, work.area, *reference, settings,
                                                token.Part(0, share), work.threads);
@@ -45,13 +48,16 @@ void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
       if (best.found) UsePalette(settings, best.colours);
       from = share;
     }
-    // Only the optimising method is slow enough to report progress; a stop keeps the nearest
-    // screen so far.
+    // Only the optimising method and mode 7's search are slow enough to report progress; a
+    // stop keeps the optimising method's nearest screen so far, and mode 7's search nothing.
     std::function<bool(double)> progress;
-    if (settings.optimising() && work.picture) progress = token.Part(from, 1);
+    if (settings.slow() && work.picture) progress = token.Part(from, 1);
     result.remapped = RemapWorking(*work.working, work.area, settings, progress,
                                    reference ? &*reference : nullptr, work.threads);
-    if (result.remapped && reference) result.score = reference->ScoreOf(*result.remapped);
+    if (!result.remapped && token.cancelled()) return;
+    if (result.remapped && reference) {
+      result.score = ScoreOfResult(*reference, *result.remapped, settings.screen_mode());
+    }
   }
   result.done = true;
   if (result.remapped) result.preview = PreviewOf(*result.remapped, settings);

@@ -59,6 +59,9 @@ void SortTally(Tally& tally, int lo, int hi) {
 
 void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& palette,
                  const ColourDistance& distance) {
+  // Mode 7's colours come from its control codes: it has no palette to choose.
+  const ScreenMode* screen = FindScreenMode(mode);
+  if (screen != nullptr && screen->kind != ScreenKind::kBitmap) return;
   Tally tally;
   for (int k = 0; k < 8; ++k) tally[k] = {static_cast<std::int16_t>(k), 0};
 
@@ -86,7 +89,6 @@ void AutoPalette(const RasterImage& image, int mode, int method, PaletteTable& p
   }
   SortTally(tally, 0, 7);
 
-  const ScreenMode* screen = FindScreenMode(mode);
   const int n = screen == nullptr ? 0 : screen->colours;
   for (int slot = 0; slot < n; ++slot) {
     palette.Set(mode, slot, FixedColours[tally[slot].colour_index]);

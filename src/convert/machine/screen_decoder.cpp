@@ -11,6 +11,7 @@
 
 #include "convert/machine/pixel_bits.h"
 #include "convert/machine/report_error.h"
+#include "convert/machine/teletext_render.h"
 
 namespace zarbex {
 namespace {
@@ -60,6 +61,11 @@ std::unique_ptr<RasterImage> DecodeBBCScreen(std::span<const unsigned char> dump
     ReportError(WrongLengthReason(dump.size(), "DecodeBBCScreen"), ScreenLengthDetail(*screen));
     return nullptr;
   }
+  if (screen->kind == ScreenKind::kTeletext) {
+    auto drawn = RenderTeletext(dump);
+    if (!drawn) ReportError("Unable to perform image operations in DecodeBBCScreen().");
+    return drawn;
+  }
   auto image = CreateBlankImage(screen->width, screen->height);
   if (!image) {
     ReportError("Unable to perform image operations in DecodeBBCScreen().");
@@ -80,6 +86,16 @@ std::unique_ptr<RasterImage> DecodeBBCScreen(std::span<const unsigned char> dump
     }
   }
   return image;
+}
+
+std::unique_ptr<RasterImage> DisplayShape(const RasterImage& screen, const ScreenMode& mode) {
+  if (mode.kind == ScreenKind::kTeletext) return TeletextOnDisplay(screen);
+  return DisplayShape(screen);
+}
+
+std::unique_ptr<RasterImage> ScreenAsShown(const RasterImage& result, const ScreenMode& mode) {
+  if (mode.kind == ScreenKind::kTeletext) return ShowTeletext(result);
+  return CloneImage(result);
 }
 
 std::unique_ptr<RasterImage> DisplayShape(const RasterImage& screen) {

@@ -8,6 +8,7 @@
 #include "convert/machine/file_name.h"
 #include "convert/machine/pixel_bits.h"
 #include "convert/machine/report_error.h"
+#include "convert/machine/teletext_render.h"
 
 namespace zarbex {
 namespace {
@@ -25,6 +26,14 @@ std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& ima
                                                           const PaletteTable& palette) {
   const ScreenMode* screen = FindScreenMode(mode);
   if (screen == nullptr) return std::nullopt;
+  if (screen->kind == ScreenKind::kTeletext) {
+    // The image holds the bytes themselves, a cell a pixel, row by row.
+    try {
+      return TeletextMemoryOf(image);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
   const int p = screen->pixels_per_byte;
   const int n = screen->colours;
   const PaletteTable::Row& slots = palette.RowOf(mode);

@@ -17,8 +17,9 @@ namespace zarbex {
 // of slots 0..n-1 equal to a pixel gives its number, and a pixel equal to none of them is 0.
 // Cells follow the image's own size: a width or height that is not a whole number of cells
 // gives partial cells padded with colour 0, and an image of the mode's size gives the mode's
-// screen_length bytes. None for a mode number without a screen mode, or when the memory for the
-// dump cannot be had.
+// screen_length bytes. A teletext screen's image is its code image (TeletextCodeImage), each
+// pixel's value a byte. None for a mode number without a screen mode, or when the memory for
+// the dump cannot be had.
 std::optional<std::vector<unsigned char>> EncodeBBCScreen(const RasterImage& image, int mode,
                                                           const PaletteTable& palette);
 

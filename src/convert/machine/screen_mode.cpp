@@ -31,7 +31,7 @@ std::string InvalidModeReason(int mode, std::string_view routine) {
 
 void ResetPalette(PaletteTable& palette, int mode) {
   const ScreenMode* row = FindScreenMode(mode);
-  if (row == nullptr) return;
+  if (row == nullptr || row->kind != ScreenKind::kBitmap) return;
   switch (row->colours) {
     case 2: WriteDefaults(palette, mode, kTwoColours); break;
     case 4: WriteDefaults(palette, mode, kFourColours); break;

@@ -1,14 +1,22 @@
-// The six screen modes, the machine's eight fixed colours, and the per-mode palette table.
+// The screen modes, the machine's eight fixed colours, and the per-mode palette table.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "convert/machine/display_area.h"
+#include "convert/machine/teletext_render.h"
 #include "imaging/colour.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
+
+// How a mode's screen memory makes its picture.
+enum class ScreenKind {
+  kBitmap,    // pixels packed into bytes, each the number of a palette slot
+  kTeletext,  // a byte a character cell, drawn by the teletext character generator
+};
 
 // Everything the conversion, the screen encoder and the boot disc need to know of a mode.
 struct ScreenMode {
@@ -24,24 +32,51 @@ struct ScreenMode {
   unsigned screen_length;    // bytes of screen memory: 0x5000 or 0x2800
   int basic_mode;            // the MODE that sets the screen up: mode 8 has none of its own
   int video_control;         // the video control register value to set after MODE, or 0
+  ScreenKind kind;
+  // The grid a picture is converted at (a bitmap mode's own pixels; for teletext, cells of
+  // 2 x 2 display units), and the display lines the screen covers, from area_top down.
+  int grid_width;
+  int grid_height;
+  int area_top;
+  int area_lines;
 };
 
 // Mode 8 is MODE 5's screen shown at two pixels a byte: the slow clock with the 2 MHz pixel rate
 // (bits 3-2 clear) and MODE 2's cursor bits, &E0 (boot_disc.cpp gives the register's bits).
-// In list order.
-inline constexpr std::array<ScreenMode, 6> ModeTable = {{
-    {"Mode 0", 0, 640, 256, 2, Smooth, 8, 80, 0x3000, 0x5000, 0, 0},
-    {"Mode 1", 1, 320, 256, 4, Raw, 4, 80, 0x3000, 0x5000, 1, 0},
-    {"Mode 2", 2, 160, 256, 8, Raw, 2, 80, 0x3000, 0x5000, 2, 0},
-    {"Mode 4", 4, 320, 256, 2, Raw, 8, 40, 0x5800, 0x2800, 4, 0},
-    {"Mode 5", 5, 160, 256, 4, Raw, 4, 40, 0x5800, 0x2800, 5, 0},
-    {"Mode 8", 8, 80, 256, 8, Raw, 2, 40, 0x5800, 0x2800, 5, 0xE0},
+// Mode 7's screen is its 40 x 25 character cells, a byte each, at &7C00; only 1000 of the 1024
+// bytes there show. In list order.
+inline constexpr std::array<ScreenMode, 7> ModeTable = {{
+    {"Mode 0", 0, 640, 256, 2, Smooth, 8, 80, 0x3000, 0x5000, 0, 0, ScreenKind::kBitmap, 640,
+     256, 0, kDisplayLines},
+    {"Mode 1", 1, 320, 256, 4, Raw, 4, 80, 0x3000, 0x5000, 1, 0, ScreenKind::kBitmap, 320, 256,
+     0, kDisplayLines},
+    {"Mode 2", 2, 160, 256, 8, Raw, 2, 80, 0x3000, 0x5000, 2, 0, ScreenKind::kBitmap, 160, 256,
+     0, kDisplayLines},
+    {"Mode 4", 4, 320, 256, 2, Raw, 8, 40, 0x5800, 0x2800, 4, 0, ScreenKind::kBitmap, 320, 256,
+     0, kDisplayLines},
+    {"Mode 5", 5, 160, 256, 4, Raw, 4, 40, 0x5800, 0x2800, 5, 0, ScreenKind::kBitmap, 160, 256,
+     0, kDisplayLines},
+    {"Mode 8", 8, 80, 256, 8, Raw, 2, 40, 0x5800, 0x2800, 5, 0xE0, ScreenKind::kBitmap, 80, 256,
+     0, kDisplayLines},
+    {"Mode 7", 7, kTeletextColumns, kTeletextRows, 8, Smooth, 1, kTeletextColumns, 0x7C00,
+     kTeletextBytes, 7, 0, ScreenKind::kTeletext, kDisplayUnits / 2, kTeletextHeight / 2,
+     kTeletextTop, kTeletextHeight},
 }};
 
-// Every screen is 32 character rows of 8 pixel rows.
+// The bitmap modes alone, in list order: the screens made of pixels of palette slots.
+inline constexpr std::array<ScreenMode, 6> BitmapModeTable = [] {
+  std::array<ScreenMode, 6> modes{};
+  std::size_t count = 0;
+  for (const ScreenMode& mode : ModeTable) {
+    if (mode.kind == ScreenKind::kBitmap) modes[count++] = mode;
+  }
+  return modes;
+}();
+
+// Every bitmap screen is 32 character rows of 8 pixel rows.
 inline constexpr int kCharacterRowHeight = 8;
 
-// The row for a mode number, or none for 3, 6, 7 and numbers outside the table.
+// The row for a mode number, or none for 3, 6 and numbers outside the table.
 constexpr const ScreenMode* FindScreenMode(int number) {
   for (const ScreenMode& mode : ModeTable) {
     if (mode.number == number) return &mode;
@@ -77,7 +112,8 @@ class PaletteTable {
   std::array<Row, kRows> rows_{};  // all black at creation
 };
 
-// Puts a mode's default colours back into its row; mode numbers without a row change nothing.
+// Puts a mode's default colours back into its row; mode numbers without a row, and mode 7,
+// whose colours are set by its control codes, change nothing.
 void ResetPalette(PaletteTable& palette, int mode);
 
 // A table with every mode's defaults, as a run starts.

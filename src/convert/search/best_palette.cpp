@@ -44,7 +44,10 @@ std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelR
                                         const std::function<bool(double fraction)>& progress,
                                         int threads) {
   const ScreenMode* mode = FindScreenMode(settings.mode);
-  if (mode == nullptr || FindDitherMethod(settings.method) == nullptr) return {};
+  if (mode == nullptr || mode->kind != ScreenKind::kBitmap ||
+      FindDitherMethod(settings.method) == nullptr) {
+    return {};
+  }
   std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
   if (!CoversImage(working, area)) {
     // A border keeps its colour wherever it can: the reference shows it in that colour.

@@ -53,7 +53,8 @@ BestSettings FindBestSettings(const RasterImage& working, const PixelRect& area,
                               const ConversionSettings& given,
                               const std::function<bool(double fraction)>& progress,
                               int threads) {
-  if (FindScreenMode(given.mode) == nullptr) return {};
+  const ScreenMode* mode = FindScreenMode(given.mode);
+  if (mode == nullptr || mode->kind != ScreenKind::kBitmap) return {};
   // Every combination with the given palette.
   const std::vector<ConversionSettings> combinations = Combinations(given);
   std::vector<double> scores(combinations.size());

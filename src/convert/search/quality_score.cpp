@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "convert/machine/screen_decoder.h"
 #include "convert/search/viewing_model.h"
 
 namespace zarbex {
@@ -29,6 +30,13 @@ double QualityReference::ScoreOf(const RasterImage& result) const {
     sum += std::sqrt(SquaredDistance(ToOkLab(seen.at(c)), seen_[c]));
   }
   return 100.0 * sum / kCellCount;
+}
+
+double ScoreOfResult(const QualityReference& reference, const RasterImage& result,
+                     const ScreenMode& mode) {
+  if (mode.kind == ScreenKind::kBitmap) return reference.ScoreOf(result);
+  const auto shown = ScreenAsShown(result, mode);
+  return shown ? reference.ScoreOf(*shown) : std::nan("");
 }
 
 double QualityScore(const RasterImage& picture, const RasterImage& result) {

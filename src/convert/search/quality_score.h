@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "convert/machine/screen_mode.h"
 #include "imaging/colour_space.h"
 #include "imaging/raster_image.h"
 
@@ -30,6 +31,12 @@ class QualityReference {
  private:
   std::vector<OkLab> seen_;
 };
+
+// The score of a conversion's result in the mode as the display shows it: a bitmap mode's screen
+// itself, a teletext result (its code image) drawn by the character generator. Not a number
+// when it cannot be drawn.
+double ScoreOfResult(const QualityReference& reference, const RasterImage& result,
+                     const ScreenMode& mode);
 
 // QualityReference(picture).ScoreOf(result).
 double QualityScore(const RasterImage& picture, const RasterImage& result);

@@ -588,7 +588,8 @@ RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            const RefineProgress& progress, const PixelRect& area) {
   RefineOutcome outcome;
   const ScreenMode* screen_mode = FindScreenMode(mode);
-  if (screen_mode == nullptr || screen.width() != screen_mode->width ||
+  if (screen_mode == nullptr || screen_mode->kind != ScreenKind::kBitmap ||
+      screen.width() != screen_mode->width ||
       screen.height() != kCellsDown || slots.empty() ||
       static_cast<int>(slots.size()) > PaletteTable::kSlots) {
     return outcome;

@@ -1,14 +1,39 @@
-// The remap stage: RemapImage's checks of its arguments, then the engine or the optimiser.
+// The remap stage: RemapImage's checks of its arguments, then the engine or the optimiser; or
+// for mode 7 the row search.
 #include "convert/search/remap_stage.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/dither/dither_kernels.h"
 #include "convert/dither/remap_engine.h"
 #include "convert/machine/report_error.h"
 #include "convert/search/optimised_remap.h"
+#include "convert/search/teletext_search.h"
 
 namespace zarbex {
+namespace {
+
+// Mode 7: the row search over the working copy, its screen as a code image. A search stopped
+// by the progress gives none without a report.
+std::unique_ptr<RasterImage> SearchTeletext(const RasterImage& working,
+                                            const ConversionSettings& settings,
+                                            const std::function<bool(double)>& progress,
+                                            int threads) {
+  if (working.width() != kTeletextGridWidth || working.height() != kTeletextGridHeight) {
+    ReportError("Unable to perform image operations in RemapWorking().");
+    return nullptr;
+  }
+  const std::optional<std::vector<std::uint8_t>> memory =
+      SearchTeletextScreen(working, settings.teletext, threads, progress);
+  if (!memory) return nullptr;
+  auto codes = TeletextCodeImage(*memory);
+  if (!codes) ReportError("Unable to perform image operations in RemapWorking().");
+  return codes;
+}
+
+}  // namespace
 
 std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int method,
                                         int strength, const PaletteTable& palette,
@@ -19,7 +44,8 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
     return nullptr;
   }
   const ScreenMode* screen_mode = FindScreenMode(mode);
-  if (screen_mode == nullptr) {
+  // A teletext screen is chosen by its own search, never pixel by pixel.
+  if (screen_mode == nullptr || screen_mode->kind != ScreenKind::kBitmap) {
     ReportError(InvalidModeReason(mode, "RemapImage"));
     return nullptr;
   }
@@ -46,12 +72,12 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
   return working;
 }
 
-
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress,
                                           const QualityReference* reference, int threads) {
-  if (CoversImage(working, area)) {
+  // A teletext screen's border is part of what its search sees and draws.
+  if (CoversImage(working, area) || settings.screen_mode().kind == ScreenKind::kTeletext) {
     return RemapWorking(working, settings, progress, reference, threads);
   }
   // The border in the colour its slot has now; the remap leaves it as it is.
@@ -74,6 +100,9 @@ std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress,
                                           const QualityReference* reference, int threads) {
+  if (settings.screen_mode().kind == ScreenKind::kTeletext) {
+    return SearchTeletext(working, settings, progress, threads);
+  }
   RemapOptions options = settings.remap_options();
   options.progress = progress;
   options.reference = reference;

@@ -1,5 +1,6 @@
 // The remap stage: a working copy reduced to the mode's palette by the settings' method. This is
-// where the optimising method, a search over the engine's results, is chosen over the engine.
+// where the optimising method, a search over the engine's results, is chosen over the engine,
+// and mode 7's row search for a teletext screen.
 #pragma once
 
 #include <functional>
@@ -26,7 +27,10 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 // been reported. The optimising method follows the progress (false stops it, keeping the
 // nearest screen so far), chooses its start by the reference (none: the working copy as seen)
 // and refines towards the whole working copy, border included, changing only the area, on
-// `threads` threads (0: one a processor) with the same result on any number.
+// `threads` threads (0: one a processor) with the same result on any number. For mode 7 the
+// row search (SearchTeletextScreen) chooses the screen, border and all, following the progress
+// on `threads` threads, and the result is its code image (TeletextCodeImage); method, strength
+// and palette do not apply, and a stopped search gives none without a report.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress = {},

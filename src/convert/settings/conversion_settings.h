@@ -7,6 +7,7 @@
 #include "convert/dither/remap_image.h"
 #include "convert/machine/screen_mode.h"
 #include "convert/settings/picture_geometry.h"
+#include "convert/settings/teletext_options.h"
 #include "imaging/picture_adjustments.h"
 
 namespace zarbex {
@@ -24,6 +25,8 @@ struct ConversionSettings {
   // default.
   Geometry geometry;
   Adjustments adjustments;
+  // The codes mode 7's search may use, and its caption.
+  TeletextOptions teletext;
 
   bool operator==(const ConversionSettings&) const = default;
 
@@ -42,7 +45,14 @@ struct ConversionSettings {
   int border_slot() const {
     return geometry.border >= 0 && geometry.border < screen_mode().colours ? geometry.border : 0;
   }
-  Colour border_colour() const { return palette_row()[border_slot()]; }
+  // Mode 7's border is the black around its screen: it has no palette.
+  Colour border_colour() const {
+    return screen_mode().kind == ScreenKind::kBitmap ? palette_row()[border_slot()]
+                                                     : FixedColours[0];
+  }
+  // Whether the remap is a search that takes a good part of a second or more, rather than
+  // milliseconds: the optimising method, or mode 7's row search.
+  bool slow() const { return optimising() || screen_mode().kind == ScreenKind::kTeletext; }
 };
 
 }  // namespace zarbex

@@ -42,28 +42,31 @@ std::string CropProblem(const PixelRect& crop, int picture_width, int picture_he
 }
 
 Placement PlacePicture(int picture_width, int picture_height, const Geometry& geometry,
-                       int grid_width, int grid_height, int column_step) {
+                       int grid_width, int grid_height, int column_step, int area_lines) {
   const PixelRect shown = geometry.crop.value_or(PixelRect{0, 0, picture_width, picture_height});
   Placement placement{{static_cast<double>(shown.x), static_cast<double>(shown.y),
                        static_cast<double>(shown.width), static_cast<double>(shown.height)},
                       {0, 0, grid_width, grid_height}};
   if (geometry.fit == Fit::kStretch) return placement;
 
-  // The picture's pixels are square, so it is wider than the display when
-  // width / height > display width / display height.
+  // The picture's pixels are square, so it is wider than the area when
+  // width / height > area width / area height, the area being the display's width and
+  // area_lines of its kDisplayLines lines.
   const DisplayAspectEntry& display = DisplayAspectOf(geometry.display_aspect);
-  const std::int64_t wide = static_cast<std::int64_t>(shown.width) * display.height;
-  const std::int64_t tall = static_cast<std::int64_t>(shown.height) * display.width;
+  const std::int64_t area_width = static_cast<std::int64_t>(display.width) * kDisplayLines;
+  const std::int64_t area_height = static_cast<std::int64_t>(display.height) * area_lines;
+  const std::int64_t wide = shown.width * area_height;
+  const std::int64_t tall = shown.height * area_width;
   const bool wider = wide >= tall;
 
   if (geometry.fit == Fit::kFill) {
     PictureRegion& source = placement.source;
     if (wider) {
-      const double visible = static_cast<double>(shown.height) * display.width / display.height;
+      const double visible = static_cast<double>(shown.height) * area_width / area_height;
       source.x += (source.width - visible) / 2;
       source.width = visible;
     } else {
-      const double visible = static_cast<double>(shown.width) * display.height / display.width;
+      const double visible = static_cast<double>(shown.width) * area_height / area_width;
       source.y += (source.height - visible) / 2;
       source.height = visible;
     }

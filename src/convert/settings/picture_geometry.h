@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/machine/display_area.h"
 #include "imaging/image_rect.h"
 
 namespace zarbex {
@@ -72,10 +73,12 @@ struct Placement {
   PixelRect area;        // on the grid; every pixel outside it is border
 };
 
-// The placement of a picture of that size on a grid_width by grid_height grid that fills the
-// display. Fitted columns come in steps of `column_step`, so that a grid finer than another can
-// be mapped onto it exactly. The crop must lie inside the picture.
+// The placement of a picture of that size on a grid_width by grid_height grid that spans the
+// display's width and area_lines of its lines (mode 7's screen leaves a few lines out). Fitted
+// columns come in steps of `column_step`, so that a grid finer than another can be mapped onto
+// it exactly. The crop must lie inside the picture.
 Placement PlacePicture(int picture_width, int picture_height, const Geometry& geometry,
-                       int grid_width, int grid_height, int column_step = 1);
+                       int grid_width, int grid_height, int column_step = 1,
+                       int area_lines = kDisplayLines);
 
 }  // namespace zarbex

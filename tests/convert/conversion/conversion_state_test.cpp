@@ -456,7 +456,7 @@ TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
   ConversionState state(view_);
   state.OpenPicture(WritePicture("p.png", *picture));
   state.SelectMethod(kDitherFloydSteinberg);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     state.SelectMode(mode.number);
     ASSERT_EQ(state.working()->width(), mode.width);
     const auto expected_remap =
@@ -471,6 +471,71 @@ TEST_F(ConversionStateTest, PreviewIsTheRemapScaledTheModesWay) {
         ASSERT_EQ(view_.shown_preview->row(7)[x], state.remapped()->row(7)[x / 2]);
       }
     }
+  }
+}
+
+// Mode 7: the search's screen, previewed as drawn, saved byte for byte; no palette to change.
+TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
+  const auto picture = Gradient(500, 300);
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *picture));
+  state.SelectMode(7);
+  ASSERT_TRUE(state.working() && state.remapped());
+  EXPECT_EQ(state.working()->width(), 320);
+  EXPECT_EQ(state.working()->height(), 250);
+  const std::vector<std::uint8_t> memory = TeletextMemoryOf(*state.remapped());
+  ASSERT_EQ(memory.size(), 1000u);
+  EXPECT_EQ(Pixels(*view_.shown_preview),
+            Pixels(*ScaledCopy(*TeletextOnDisplay(*RenderTeletext(memory)), 320, 256, Smooth)));
+  const PaletteTable before = state.palette();
+  state.RunAutoPalette(AutoPaletteChoice::kFirstMethod);
+  state.RunBestPalette();
+  state.ResetCurrentPalette();
+  for (int mode = 0; mode <= 8; ++mode) EXPECT_EQ(state.palette().RowOf(mode), before.RowOf(mode));
+  EXPECT_EQ(TeletextMemoryOf(*state.remapped()), memory);
+
+  const std::string path = (dir_ / "title.m7").string();
+  ASSERT_TRUE(state.SaveScreen([&] { return path; }));
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(saved, memory);
+  // No disc for it yet; a saved dump opens again as the page drawn.
+  EXPECT_FALSE(state.SaveDiscImage([&] { return (dir_ / "title.ssd").string(); }));
+  EXPECT_FALSE(fs::exists(dir_ / "title.ssd"));
+  EXPECT_EQ(TakeReportedErrors(),
+            std::vector<std::string>{
+                ErrorMessageText("Invalid screen mode parameter passed (7) in SaveBootDisc().")});
+  state.OpenScreenDump(path, 7);
+  ASSERT_TRUE(state.picture());
+  EXPECT_EQ(Pixels(*state.picture()), Pixels(*RenderTeletext(memory)));
+}
+
+// Mode 7's search is slow work, given to the runner; a setting it does not read searches
+// nothing again, and one it reads does.
+TEST_F(ConversionStateTest, ModeSevenSearchesOnTheRunnerForWhatItReadsOnly) {
+  HeldRunner runner;
+  ConversionState state(view_, {}, &runner);
+  state.TakePicture(Gradient(200, 120), "g");
+  runner.RunAll();
+  state.SelectMode(7);
+  ASSERT_EQ(runner.held.size(), 1u);
+  EXPECT_TRUE(state.busy());
+  runner.RunAll();
+  ASSERT_TRUE(state.remapped());
+  EXPECT_EQ(state.remapped_mode().number, 7);
+  state.SelectMethod(kDitherFloydSteinberg);
+  state.SetStrength(80);
+  state.SetScanOrder(ScanOrder::kSerpentine);
+  state.SetColourMatch(ColourMatch::kPerceptual);
+  EXPECT_TRUE(runner.held.empty());
+  EXPECT_EQ(state.method(), kDitherFloydSteinberg);
+  TeletextOptions options;
+  options.hold = false;
+  state.SetTeletextOptions(options);
+  ASSERT_EQ(runner.held.size(), 1u);
+  runner.RunAll();
+  for (const std::uint8_t byte : TeletextMemoryOf(*state.remapped())) {
+    EXPECT_NE(byte & 0x7F, kHoldGraphics);
   }
 }
 

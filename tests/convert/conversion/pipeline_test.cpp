@@ -11,7 +11,9 @@
 
 #include "convert/dither/remap_image.h"
 #include "convert/search/optimised_remap.h"
+#include "convert/machine/screen_decoder.h"
 #include "convert/search/remap_stage.h"
+#include "convert/search/teletext_search.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/load_picture.h"
 #include "support/picture_files.h"
@@ -80,7 +82,7 @@ TEST(PictureStageTest, SmoothResultsFromAHalvedPhotoStayClose) {
     int largest = 0;
     double total = 0;
     std::size_t count = 0;
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       settings.mode = mode.number;
       const ScaledPicture a = ScalePicture(reduced, settings, true);
       const ScaledPicture b = ScalePicture(full, settings, true);
@@ -133,7 +135,7 @@ std::unique_ptr<RasterImage> Photo(int width, int height) {
 TEST(PipelineTest, NeutralGeometryAndAdjustmentsGiveTodaysImages) {
   const auto picture = Photo(227, 149);
   for (const int scaling : {Smooth, Raw}) {
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       ConversionSettings settings;
       settings.mode = mode.number;
       settings.smooth_scaling = scaling == Smooth;
@@ -155,7 +157,7 @@ TEST(PipelineTest, TheSourceViewShowsTheWorkingCopysPlacementInEveryMode) {
   const auto picture = Photo(227, 149);
   for (const Fit fit : {Fit::kFit, Fit::kFill}) {
     for (const DisplayAspect aspect : {DisplayAspect::k640x512, DisplayAspect::k4x3}) {
-      for (const ScreenMode& mode : ModeTable) {
+      for (const ScreenMode& mode : BitmapModeTable) {
         SCOPED_TRACE("mode " + std::to_string(mode.number) + " " + FitOf(fit).name + " " +
                      DisplayAspectOf(aspect).name);
         ConversionSettings settings;
@@ -181,6 +183,64 @@ TEST(PipelineTest, TheSourceViewShowsTheWorkingCopysPlacementInEveryMode) {
       }
     }
   }
+}
+
+// Mode 7 converts the picture placed over the 500 lines its screen covers, on a grid of 320 x
+// 250 cells; the source view shows the display, black below the screen.
+TEST(PipelineTest, ModeSevenPlacesThePictureOnTheTeletextArea) {
+  const auto picture = Photo(227, 149);
+  for (const Fit fit : {Fit::kStretch, Fit::kFit, Fit::kFill}) {
+    SCOPED_TRACE(FitOf(fit).name);
+    ConversionSettings settings;
+    settings.mode = 7;
+    settings.geometry.fit = fit;
+    const ScaledPicture scaled = ScalePicture(*picture, settings, true);
+    ASSERT_TRUE(scaled.view && scaled.working);
+    EXPECT_EQ(scaled.working->width(), 320);
+    EXPECT_EQ(scaled.working->height(), 250);
+    const PixelRect& area = scaled.working_area;
+    EXPECT_EQ(scaled.view_area, area);
+    for (int y = 0; y < kViewHeight; ++y) {
+      for (int x = 0; x < kViewWidth; x += 7) {
+        const bool picture_here = Inside(scaled.view_area, x, y);
+        ASSERT_EQ(picture_here, scaled.view->row(y)[x] != FixedColours[0]) << x << "," << y;
+      }
+    }
+    if (fit == Fit::kFit) {
+      // 227 x 149 over 640 x 500 units: as wide as the grid, 149/227 * 640/500 of its height.
+      EXPECT_EQ(area.width, 320);
+      EXPECT_EQ(area.height, 210);
+    } else {
+      EXPECT_EQ(area, (PixelRect{0, 0, 320, 250}));
+    }
+  }
+}
+
+TEST(PipelineTest, ModeSevensResultIsTheSearchedScreenShownAsDrawn) {
+  const auto picture = Photo(160, 100);
+  ConversionSettings settings;
+  settings.mode = 7;
+  settings.teletext.hold = false;
+  const ScaledPicture scaled = ScalePicture(*picture, settings, false);
+  ASSERT_TRUE(scaled.working);
+  const auto remapped = RemapWorking(*scaled.working, scaled.working_area, settings);
+  ASSERT_TRUE(remapped);
+  const std::vector<std::uint8_t> searched =
+      *SearchTeletextScreen(*scaled.working, settings.teletext);
+  EXPECT_EQ(TeletextMemoryOf(*remapped), searched);
+  const auto shown = ScreenAsShown(*remapped, settings.screen_mode());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Pixels(*shown), Pixels(*TeletextOnDisplay(*RenderTeletext(searched))));
+  const auto preview = PreviewOf(*remapped, settings);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->width(), kViewWidth);
+  EXPECT_EQ(preview->height(), kViewHeight);
+  // The score measures against the picture over the screen's lines, the display black around
+  // them: a screen drawn exactly so scores nearly nothing.
+  const auto reference = ScoreReference(*picture, settings);
+  ASSERT_TRUE(reference);
+  EXPECT_LT(reference->ScoreOf(*PlacedPicture(*picture, settings, 640, 512)), 0.5);
+  EXPECT_GT(ScoreOfResult(*reference, *remapped, settings.screen_mode()), 0.5);
 }
 
 TEST(PipelineTest, TheBorderIsExactlyItsSlotAndSpreadsNoErrorIntoThePicture) {

@@ -122,13 +122,14 @@ TEST(AutoPaletteTest, RanksFixedColoursByCountWithTheSortsTieOrder) {
   }
 }
 
-// Exactly slots 0..n-1 of the mode's own row change; a number without colours changes nothing.
+// Exactly slots 0..n-1 of the mode's own row change; a number without colours, and mode 7,
+// whose colours come from its codes, change nothing.
 TEST(AutoPaletteTest, WritesOnlyTheModesSlots) {
   const std::vector<int> bars_order = {5, 4, 7, 6, 1, 0, 3, 2};
   const auto image = Bars();
   for (int mode : {0, 1, 2, 4, 5, 8, 3, 6, 7, -1, 9, 1000}) {
     const ScreenMode* screen = FindScreenMode(mode);
-    const int n = screen == nullptr ? 0 : screen->colours;
+    const int n = screen == nullptr || screen->kind != ScreenKind::kBitmap ? 0 : screen->colours;
     PaletteTable palette = Marked();
     AutoPalette(*image, mode, 0, palette);
     PaletteTable expected = Marked();

@@ -283,7 +283,7 @@ TEST(RemapImageTest, MatchesThePlainAlgorithmEverywhere) {
   };
   for (const PaletteTable* palette : {&shifted, &random_slots}) {
     for (const auto& [name, source] : images) {
-      for (const ScreenMode& mode : ModeTable) {
+      for (const ScreenMode& mode : BitmapModeTable) {
         for (int method : PlainCodes()) {
           for (int strength : {0, 1, 25, 30, 50, 75, 99, 100}) {
             for (ScanOrder scan : {ScanOrder::kLeftToRight, ScanOrder::kSerpentine}) {
@@ -307,7 +307,7 @@ TEST(RemapImageTest, MatchesThePlainAlgorithmEverywhere) {
 TEST(RemapImageTest, TheGeneralLoopAndTheFastPathAgree) {
   const PaletteTable palette = DefaultPalette();
   for (const auto& source : {Photo(37, 23, 21), Photo(161, 7, 22), Extremes(65, 6, 23)}) {
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       const std::span<const Colour> slots(palette.RowOf(mode.number).data(),
                                           static_cast<std::size_t>(mode.colours));
       for (int method : {kDitherNone, kDitherSimple, kDitherFloydSteinberg, kDitherSierra24A}) {
@@ -329,7 +329,7 @@ TEST(RemapImageTest, Invariants) {
   PaletteTable palette = DefaultPalette();
   auto source = Photo(64, 40, 3);
   const auto original = Pixels(*source);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     const PaletteTable::Row& row = palette.RowOf(mode.number);
     auto none = RemapImage(*source, mode.number, kDitherNone, 50, palette);
     ASSERT_TRUE(none);
@@ -387,7 +387,7 @@ TEST(RemapImageTest, ASerpentineSecondRowIsTheMirroredRowScannedOrdinarily) {
   for (int x = 0; x < 29; ++x) mirrored->row(0)[x] = noise->row(0)[28 - x];
   for (const DitherMethodEntry& method : MethodTable) {
     if (method.kind != MethodKind::kDiffusion) continue;
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       const PaletteTable::Row& row = palette.RowOf(mode.number);
       auto flat_top = CloneImage(*picture);
       for (int x = 0; x < 29; ++x) flat_top->row(0)[x] = row[x % mode.colours];

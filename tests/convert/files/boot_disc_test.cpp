@@ -140,6 +140,8 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
        "Invalid screen mode parameter passed (3) in MakeBootDisc()."},
       {"mode -1", {-1, Dump(0x5000, 0), {0, 7}, ""},
        "Invalid screen mode parameter passed (-1) in MakeBootDisc()."},
+      {"mode 7", {7, Dump(1000, 0x20), eight, ""},
+       "Invalid screen mode parameter passed (7) in MakeBootDisc()."},
       {"mode 2 dump of mode 5's size", {2, Dump(0x2800, 0), eight, ""},
        "Screen dump of the wrong length (10240) in MakeBootDisc()."},
       {"mode 8 dump one byte short", {8, Dump(0x27FF, 0), eight, ""},
@@ -161,6 +163,15 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
     EXPECT_FALSE(MakeBootDisc(c.contents));
     EXPECT_EQ(TakeReportedErrors(), std::vector<std::string>{ErrorMessageText(c.reason)});
   }
+}
+
+// Mode 7 screens are saved as dumps; a disc for one is refused, saying why.
+TEST(BootDiscTest, SaysMode7DiscsAreNotMadeYet) {
+  TakeReports();
+  EXPECT_FALSE(MakeBootDisc({7, Dump(1000, 0x20), {0, 1, 2, 3, 4, 5, 6, 7}, ""}));
+  const std::vector<ReportedError> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].detail.find("Mode 7"), std::string::npos) << reports[0].detail;
 }
 
 TEST(BootDiscTest, TakesPhysicalColoursFromThePaletteRow) {

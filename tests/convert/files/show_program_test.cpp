@@ -54,9 +54,8 @@ const std::vector<int> kMode4 = {0x88, 63, 40, 49, 36, 38, 0, 32, 34, 1, 7, 32, 
 const std::vector<int> kMode8 = {0xE0, 63, 40, 49, 36, 38, 0, 32, 34, 1, 7, 32, 8, 11, 0};
 const std::vector<int> kTeletext = {0x4B, 63, 40, 51, 36, 30, 2, 25, 27, 147, 18, 32, 19, 40, 0};
 
-// A teletext screen as another row of the mode table would describe it: 1000 bytes at &7C00,
-// set up by MODE 7, with no palette.
-constexpr ScreenMode kTeletextRow = {"Mode 7", 7, 40, 25, 8, Raw, 1, 40, 0x7C00, 1000, 7, 0};
+// The teletext screen: 1000 bytes at &7C00, set up by MODE 7, with no palette.
+const ScreenMode& kTeletextRow = *FindScreenMode(7);
 
 ShowSlide Slide(int mode, std::vector<int> palette, const char* name, int drive, int sector) {
   return {FindScreenMode(mode), std::move(palette), name, drive, sector};
@@ -123,7 +122,9 @@ TEST(ShowProgramTest, PaletteEntriesFollowThePixelLayout) {
   }
   EXPECT_EQ(PaletteEntryDigits(kTeletextRow, {0, 1, 2, 3, 4, 5, 6, 7}), "");
   EXPECT_FALSE(ModeHasPalette(kTeletextRow));
-  for (const ScreenMode& mode : ModeTable) EXPECT_TRUE(ModeHasPalette(mode)) << mode.label;
+  for (const ScreenMode& mode : ModeTable) {
+    EXPECT_EQ(ModeHasPalette(mode), mode.kind == ScreenKind::kBitmap) << mode.label;
+  }
 }
 
 TEST(ShowProgramTest, EachPictureNamesItsSetUpPaletteAndSectors) {

@@ -203,7 +203,9 @@ TEST(SlideshowDiscTest, RefusesWhatCannotGoOnTheDisc) {
     std::string reason;
   } cases[] = {
       {"no pictures", {}, 0, "", "No pictures for the slideshow in MakeSlideshowDisc()."},
-      {"mode 7", {good, {7, Dump(5, 0), {0, 1}}}, 0, "",
+      {"mode 6", {good, {6, Dump(5, 0), {0, 1}}}, 0, "",
+       "Invalid screen mode parameter passed (6) in MakeSlideshowDisc()."},
+      {"mode 7", {good, {7, Dump(7, 0), {0, 1, 2, 3, 4, 5, 6, 7}}}, 0, "",
        "Invalid screen mode parameter passed (7) in MakeSlideshowDisc()."},
       {"dump of another mode", {good, {2, Dump(5, 0), {0, 1, 2, 3, 4, 5, 6, 7}}}, 0, "",
        "Screen dump of the wrong length (10240) in MakeSlideshowDisc()."},

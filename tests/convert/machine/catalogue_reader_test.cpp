@@ -25,6 +25,8 @@ TEST(CatalogueReaderTest, TellsTheModesACatalogueLineAllows) {
       {"$.TEXT 004000 000000 004000", {}},               // mode 3 is no graphics mode
       {"$.PIC 0E3000 000000 005000", {}},                // neither host nor plain address
       {"$.PIC 013000 000000 005000", {}},
+      {"$.TITLE   007C00 000000 0003E8", {7}},              // teletext
+      {"$.TITLE FFFF7C00 FFFF7C00 400", {}},               // all of its memory, 1024 bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -56,6 +58,7 @@ TEST(CatalogueReaderTest, ModesByLengthAndTheirChoices) {
   EXPECT_EQ(ModesOfLength(20480), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(ModesOfLength(10240), (std::vector<int>{4, 5, 8}));
   EXPECT_TRUE(ModesOfLength(10241).empty());
+  EXPECT_EQ(ModesOfLength(1000), (std::vector<int>{7}));
   EXPECT_EQ(ModeChoices({0, 1, 2}), "0, 1 or 2");
   EXPECT_EQ(ModeChoices({4, 8}), "4 or 8");
   EXPECT_EQ(ModeChoices({5}), "5");

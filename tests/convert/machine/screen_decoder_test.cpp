@@ -28,7 +28,7 @@ std::vector<Colour> Pixels(const RasterImage& image) {
 PaletteTable RandomPalette(std::mt19937& random) {
   PaletteTable palette = DefaultPaletteTable();
   std::uniform_int_distribution<int> kind(0, 3), fixed(0, 7), channel(0, 255);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     for (int slot = 0; slot < mode.colours; ++slot) {
       const int k = kind(random);
       const Colour colour = k == 0 ? MakeColour(channel(random), channel(random), channel(random))
@@ -56,7 +56,7 @@ TEST(DecodeBBCScreenTest, UndoesTheEncoderForEveryModeAndPalette) {
   for (int round = 0; round < 8; ++round) {
     const PaletteTable palette = round == 0 ? DefaultPaletteTable() : RandomPalette(random);
     const DitherMethodEntry& method = MethodTable[round % MethodTable.size()];
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       SCOPED_TRACE("round " + std::to_string(round) + ", mode " + std::to_string(mode.number));
       const auto picture = RandomImage(random, mode.width, 256);
       const auto remapped = RemapImage(*picture, mode.number, method.code, 25 * (round % 5),
@@ -80,7 +80,7 @@ TEST(DecodeBBCScreenTest, EncodingADecodedDumpGivesItsBytesBack) {
   std::mt19937 random(8);
   std::uniform_int_distribution<int> byte(0, 255);
   const PaletteTable palette = DefaultPaletteTable();  // slots all different
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     SCOPED_TRACE(mode.number);
     std::vector<unsigned char> dump(mode.screen_length);
     for (unsigned char& b : dump) b = static_cast<unsigned char>(byte(random));
@@ -129,9 +129,28 @@ TEST(DecodeBBCScreenTest, ReadsPixelsFromTheirBitsAndCells) {
   }
 }
 
+TEST(DecodeBBCScreenTest, ATeletextDumpShowsItsPageDrawn) {
+  TakeReportedErrors();
+  std::vector<unsigned char> dump(kTeletextBytes);
+  for (int k = 0; k < kTeletextBytes; ++k) dump[k] = static_cast<unsigned char>(k * 131 + 7);
+  const PaletteTable palette = DefaultPaletteTable();
+  const auto decoded = DecodeBBCScreen(dump, 7, palette);
+  ASSERT_TRUE(decoded);
+  const auto drawn = RenderTeletext(dump);
+  ASSERT_EQ(decoded->width(), kTeletextWidth);
+  ASSERT_EQ(decoded->height(), kTeletextHeight);
+  EXPECT_EQ(Pixels(*decoded), Pixels(*drawn));
+  const auto display = DisplayShape(*decoded, *FindScreenMode(7));
+  ASSERT_TRUE(display);
+  EXPECT_EQ(display->height(), 512);
+  // A kilobyte is all of mode 7's memory, but only 1000 bytes of it are a screen.
+  EXPECT_FALSE(DecodeBBCScreen(std::vector<unsigned char>(1024), 7, palette));
+  EXPECT_EQ(TakeReportedErrors().size(), 1u);
+}
+
 TEST(DisplayShapeTest, DrawsEachPixelAsTheDisplayDoes) {
   std::mt19937 random(640);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     SCOPED_TRACE(mode.number);
     const auto screen = RandomImage(random, mode.width, 256);
     const auto display = DisplayShape(*screen);
@@ -207,7 +226,8 @@ TEST(LoadBBCScreenTest, ReadsAnExactDumpAndRefusesEveryOtherFile) {
                          ") in LoadBBCScreen()."},
       {"folder", 5, "Unable to read the screen file (" + dir.File("folder") +
                         ") in LoadBBCScreen()."},
-      {"exact", 7, "Invalid screen mode parameter passed (7) in LoadBBCScreen()."},
+      {"exact", 6, "Invalid screen mode parameter passed (6) in LoadBBCScreen()."},
+      {"exact", 7, "Screen dump of the wrong length (10240) in LoadBBCScreen()."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " as mode " + std::to_string(c.mode));

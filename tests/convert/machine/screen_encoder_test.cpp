@@ -51,7 +51,7 @@ std::unique_ptr<RasterImage> SlotImage(int mode, const PaletteTable& palette, in
 std::string Reason(const std::string& reason) { return ErrorMessageText(reason); }
 
 TEST(ScreenLayoutTest, EveryModesMemoryHoldsItsGrid) {
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     // One, two or four bits a pixel (the eight-colour modes keep the machine's flashing bit).
     const int bits = mode.colours == 2 ? 1 : (mode.colours == 4 ? 2 : 4);
     EXPECT_EQ(mode.pixels_per_byte * bits, 8) << mode.number;
@@ -179,7 +179,7 @@ TEST(EncodeBBCScreenTest, ImageSizesThatAreNotWholeCells) {
 TEST(EncodeBBCScreenTest, NoneForAModeWithoutAScreen) {
   const PaletteTable palette = DefaultPalette();
   auto image = SlotImage(2, palette, 0);
-  for (int mode : {3, 6, 7, -2, 9}) EXPECT_FALSE(EncodeBBCScreen(*image, mode, palette));
+  for (int mode : {3, 6, -2, 9}) EXPECT_FALSE(EncodeBBCScreen(*image, mode, palette));
 }
 
 TEST(CatalogueLineTest, NameAddressesAndLength) {
@@ -196,6 +196,7 @@ TEST(CatalogueLineTest, NameAddressesAndLength) {
       {"landscape.bmp", 0, "$.LANDSCA 003000 000000 005000"},
       {"x", 2, "$.X       003000 000000 005000"},
       {"x", 4, "$.X       005800 000000 002800"},
+      {"title page.m7", 7, "$.TITLEPA 007C00 000000 0003E8"},
       {"dir/", 2, "$.        003000 000000 005000"},
       {" a b c d e f g h", 2, "$.ABCDEFG 003000 000000 005000"},
       // UTF-8 names: the cut and the upper-casing see one Windows-1252 byte per character.
@@ -233,6 +234,18 @@ TEST_F(WriteBBCScreenTest, WritesTheDumpAndItsCatalogueLine) {
   EXPECT_EQ(ReadFileBytes(path), std::string(20480, '\0'));
   EXPECT_EQ(ReadFileBytes(path + ".inf"), "$.MYPIC.B 003000 000000 005000");
   EXPECT_EQ(dir_.Names(), (std::set<std::string>{"my pic.bin", "my pic.bin.inf"}));
+}
+
+TEST_F(WriteBBCScreenTest, WritesATeletextScreenByteForByte) {
+  // Every byte value, bit 7 set or clear: the code image holds the bytes themselves.
+  std::vector<std::uint8_t> memory(kTeletextBytes);
+  for (int k = 0; k < kTeletextBytes; ++k) memory[k] = static_cast<std::uint8_t>(k * 7 + 3);
+  const auto codes = TeletextCodeImage(memory);
+  ASSERT_TRUE(codes);
+  const std::string path = dir_.File("title page.m7");
+  ASSERT_TRUE(WriteBBCScreen(*codes, 7, palette_, path));
+  EXPECT_EQ(ReadFileBytes(path), std::string(memory.begin(), memory.end()));
+  EXPECT_EQ(ReadFileBytes(path + ".inf"), "$.TITLEPA 007C00 000000 0003E8");
 }
 
 TEST_F(WriteBBCScreenTest, ReplacesEarlierFilesWhole) {

@@ -18,7 +18,29 @@ TEST(ScreenModeTest, FindScreenModeLooksUpByNumber) {
   ASSERT_NE(eight, nullptr);
   EXPECT_EQ(eight->width, 80);
   EXPECT_EQ(eight->colours, 8);
-  for (int missing : {3, 6, 7, 9, -1}) EXPECT_EQ(FindScreenMode(missing), nullptr) << missing;
+  for (int missing : {3, 6, 9, -1}) EXPECT_EQ(FindScreenMode(missing), nullptr) << missing;
+}
+
+TEST(ScreenModeTest, ModeSevenIsTeletextAfterTheGraphicsModes) {
+  const ScreenMode* seven = FindScreenMode(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven, &ModeTable.back());
+  EXPECT_STREQ(seven->label, "Mode 7");
+  EXPECT_EQ(seven->kind, ScreenKind::kTeletext);
+  EXPECT_EQ(seven->load_address, 0x7C00u);
+  EXPECT_EQ(seven->screen_length, 1000u);
+  EXPECT_EQ(seven->basic_mode, 7);
+  EXPECT_EQ(seven->video_control, 0);
+  // 40 x 25 cells, converted at 320 x 250 over 500 of the display's 512 lines.
+  EXPECT_EQ(seven->width * seven->height, 1000);
+  EXPECT_EQ(seven->area_lines, 500);
+  EXPECT_EQ(seven->grid_height * 2, seven->area_lines);
+  for (const ScreenMode& mode : BitmapModeTable) {
+    EXPECT_EQ(mode.kind, ScreenKind::kBitmap);
+    EXPECT_EQ(mode.grid_width, mode.width);
+    EXPECT_EQ(mode.grid_height, 256);
+    EXPECT_EQ(mode.area_lines, 512);
+  }
 }
 
 TEST(PaletteTableTest, ResettingEveryRowGivesTheDefaults) {

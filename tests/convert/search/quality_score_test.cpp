@@ -71,7 +71,7 @@ TEST(QualityScoreTest, ADitheredRampScoresBetterThanTheRampThresholded) {
       [](int x, int) { return Grey(x * 255 / 639); },
       [](int x, int y) { return MakeColour(x * 255 / 639, y, 255 - x * 255 / 639); },
   };
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     for (const PixelRecipe& recipe : ramps) {
       const auto ramp = Picture(640, 256, recipe);
       const auto working = ScaledCopy(*ramp, mode.width, 256, Smooth);

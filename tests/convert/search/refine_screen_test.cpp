@@ -48,7 +48,7 @@ TEST(RefineScreenTest, EveryModeComesOutNearerAndSettles) {
   const PaletteTable palette = DefaultPaletteTable();
   const auto picture = PhotoLike(400, 300);
   const QualityReference reference(*picture);
-  for (const ScreenMode& mode : ModeTable) {
+  for (const ScreenMode& mode : BitmapModeTable) {
     const auto screen = Diffused(*picture, mode.number, palette);
     const double before = reference.ScoreOf(*screen);
     const RefineOutcome outcome =

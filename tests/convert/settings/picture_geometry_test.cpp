@@ -78,7 +78,7 @@ ConversionSettings SettingsFor(int mode, Fit fit, DisplayAspect aspect) {
 
 TEST(PictureGeometryTest, FitPlacesTheWholePictureInEveryModeAndTheViewShowsTheSameCells) {
   for (const FitCase& c : kFitCases) {
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       if (mode.width != c.grid_width) continue;
       SCOPED_TRACE(std::to_string(c.picture_width) + "x" + std::to_string(c.picture_height) +
                    " mode " + std::to_string(mode.number) + " " +
@@ -121,7 +121,7 @@ const FillCase kFillCases[] = {
 
 TEST(PictureGeometryTest, FillCoversEveryModesGridWithTheCentreOfThePicture) {
   for (const FillCase& c : kFillCases) {
-    for (const ScreenMode& mode : ModeTable) {
+    for (const ScreenMode& mode : BitmapModeTable) {
       SCOPED_TRACE(std::to_string(c.picture_width) + "x" + std::to_string(c.picture_height) +
                    " mode " + std::to_string(mode.number) + " " +
                    DisplayAspectOf(c.aspect).name);
