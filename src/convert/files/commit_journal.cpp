@@ -108,8 +108,12 @@ std::string OwnFileName(std::string_view ending) {
   // One generator a thread: saves may run on several at once.
   thread_local std::mt19937_64 random{std::random_device{}()};
   static const char kDigits[] = "0123456789abcdef";
-  char pid[kPidDigits + 1];
-  std::snprintf(pid, sizeof pid, "%0*ld", kPidDigits, ThisProcess() % 10'000'000'000L);
+  // The process id in a fixed width, led by zeros.
+  std::string pid(kPidDigits, '0');
+  long rest = ThisProcess();
+  for (int k = kPidDigits - 1; k >= 0 && rest > 0; --k, rest /= 10) {
+    pid[k] = static_cast<char>('0' + rest % 10);
+  }
   std::string name = std::string(kPrefix) + pid + '-';
   std::uint64_t bits = random();
   for (int i = 0; i < 16; ++i, bits >>= 4) name += kDigits[bits & 15];
