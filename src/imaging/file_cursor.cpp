@@ -34,8 +34,10 @@ void FileCursor::Skip(std::uint64_t count) {
 
 bool FileCursor::SkipPast(unsigned char value) {
   for (;;) {
-    const auto* found = static_cast<const unsigned char*>(
-        std::memchr(at_, value, static_cast<std::size_t>(end_ - at_)));
+    // Before the first fill there is no buffer at all, and memchr may not be given none.
+    const auto* found = at_ == end_ ? nullptr
+                                    : static_cast<const unsigned char*>(std::memchr(
+                                          at_, value, static_cast<std::size_t>(end_ - at_)));
     if (found != nullptr) {
       at_ = found + 1;
       return true;
