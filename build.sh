@@ -192,6 +192,7 @@ sanitized_engine_tests() {
     -DZARBEX_BUILD_APP=OFF -DZARBEX_BUILD_BENCH=OFF >/dev/null
   cmake --build build-sanitize --target zarbex_engine_tests zarbex-convert
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan_suppressions.txt" \
     build-sanitize/tests/zarbex_engine_tests --gtest_brief=1
 }
 
