@@ -99,12 +99,6 @@ const typename Table::value_type* FindNamed(const Table& table, const std::strin
   return nullptr;
 }
 
-std::string ModeNumbers() {
-  std::vector<int> numbers;
-  for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
-  std::sort(numbers.begin(), numbers.end());
-  return ModeChoices(numbers);
-}
 
 // More workers than this only share the same processors and memory.
 constexpr int kMaxJobs = 64;
@@ -119,11 +113,11 @@ struct OptionEntry {
 
 const std::vector<OptionEntry>& OptionTable() {
   static const std::vector<OptionEntry> table = {
-      {"--mode", "N", ModeNumbers() + " (default 2; 7 is teletext)",
+      {"--mode", "N", EveryModeChoice() + " (default 2; 7 is teletext)",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          const auto number = ParseNumber(value);
          if (!number || FindScreenMode(*number) == nullptr) {
-           return "--mode must be " + ModeNumbers() + ", not '" + value + "'";
+           return "--mode must be " + EveryModeChoice() + ", not '" + value + "'";
          }
          o.settings.mode = *number;
          o.mode_given = true;

@@ -37,12 +37,6 @@ std::optional<int> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::string ModeNumbers() {
-  std::vector<int> numbers;
-  for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
-  std::sort(numbers.begin(), numbers.end());
-  return ModeChoices(numbers);
-}
 
 // Applies one "name=value"; an error text when it is not one of the settings or its value is
 // wrong.
@@ -57,7 +51,7 @@ std::string ApplySetting(std::string_view item, PictureSettings& settings) {
     if (settings.mode) return "mode is given twice";
     const std::optional<int> number = ParseNumber(value);
     if (!number || FindScreenMode(*number) == nullptr) {
-      return "mode must be " + ModeNumbers() + ", not '" + value + "'";
+      return "mode must be " + EveryModeChoice() + ", not '" + value + "'";
     }
     settings.mode = number;
     return "";

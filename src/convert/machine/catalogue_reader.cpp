@@ -1,6 +1,8 @@
 // The catalogue line read back, and the mode table searched by screen address and length.
 #include "convert/machine/catalogue_reader.h"
 
+#include <algorithm>
+
 #include "convert/machine/screen_mode.h"
 
 namespace zarbex {
@@ -79,6 +81,13 @@ std::vector<int> ModesOfLength(std::size_t length) {
     if (mode.screen_length == length) modes.push_back(mode.number);
   }
   return modes;
+}
+
+std::string EveryModeChoice() {
+  std::vector<int> numbers;
+  for (const ScreenMode& mode : ModeTable) numbers.push_back(mode.number);
+  std::sort(numbers.begin(), numbers.end());
+  return ModeChoices(numbers);
 }
 
 std::string ModeChoices(const std::vector<int>& modes) {

@@ -33,5 +33,7 @@ std::vector<int> ModesOfLength(std::size_t length);
 
 // "0, 1 or 2": mode numbers as a list of choices.
 std::string ModeChoices(const std::vector<int>& modes);
+// Every mode of the table as choices, in number order: "0, 1, 2, 4, 5, 7 or 8".
+std::string EveryModeChoice();
 
 }  // namespace zarbex
