@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "app/path_text.h"
 #include "imaging/picture_formats.h"
 
 namespace zarbex {
@@ -110,9 +111,7 @@ std::vector<std::string> AskPicturesToConvert(QWidget* parent, const QString& fo
   dialog.setFileMode(QFileDialog::ExistingFiles);
   if (dialog.exec() != QDialog::Accepted) return {};
   std::vector<std::string> paths;
-  for (const QString& path : dialog.selectedFiles()) {
-    paths.push_back(QFile::encodeName(path).toStdString());
-  }
+  for (const QString& path : dialog.selectedFiles()) paths.push_back(PathBytes(path));
   return paths;
 }
 

@@ -1,5 +1,6 @@
 // The main window: controls, menus, their events, and the view of the conversion state.
 #include "app/main_window.h"
+#include "app/path_text.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -114,10 +115,6 @@ QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int r
   return parts.captured(1) + metrics.elidedText(parts.captured(2), Qt::ElideMiddle, room - fixed) +
          parts.captured(3);
 }
-
-QString PathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 

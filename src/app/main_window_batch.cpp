@@ -7,14 +7,10 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/path_text.h"
 #include "imaging/find_pictures.h"
 
 namespace zarbex {
-namespace {
-
-QString PathText(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-}  // namespace
 
 void MainWindow::ConvertPicturesToFolder() {
   const std::vector<std::string> paths =

@@ -3,19 +3,16 @@
 // the dump and/or the disc; several pictures make one slideshow disc.
 #include "cli/convert_command.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "cli/batch_command.h"
 #include "cli/convert_options.h"
 #include "cli/error_collector.h"
 #include "cli/from_screen_command.h"
 #include "cli/run_reports.h"
-#include "cli/batch_command.h"
 #include "convert/conversion/conversion_state.h"
 #include "convert/conversion/convert_file.h"
-#include "convert/conversion/pipeline.h"
 #include "convert/conversion/run_outputs.h"
 #include "convert/files/boot_disc.h"
 #include "convert/files/file_identity.h"
@@ -23,13 +20,9 @@
 #include "convert/files/output_plan.h"
 #include "convert/files/screen_file.h"
 #include "convert/files/slideshow_disc.h"
-#include "convert/files/system_reason.h"
-#include "convert/machine/file_name.h"
 #include "convert/machine/screen_encoder.h"
 #include "imaging/decoder_registry.h"
 #include "imaging/find_pictures.h"
-#include "imaging/load_picture.h"
-#include "imaging/png_writer.h"
 
 namespace zarbex {
 namespace {

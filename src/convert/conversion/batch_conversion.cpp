@@ -96,7 +96,9 @@ std::vector<BatchPicture> NameBatchPictures(const std::vector<std::string>& inpu
 
 BatchConversion::BatchConversion(BatchRequest request, std::vector<BatchPicture> pictures)
     : request_(std::move(request)), pictures_(std::move(pictures)) {
-  for (const BatchPicture& picture : pictures_) inputs_.push_back(picture.input);
+  for (const BatchPicture& picture : pictures_) {
+    read_.push_back({"INPUT", picture.input});
+  }
 }
 
 BatchResult BatchConversion::Convert(int index, const Describe& describe) {
@@ -114,13 +116,11 @@ BatchResult BatchConversion::Convert(int index, const Describe& describe) {
   if (request_.outputs.preview) files.preview = files.dump + ".png";
   // Each file is checked as a single run checks its outputs: never one of the pictures read,
   // never a picture unless forced.
-  std::vector<NamedFile> read;
-  for (const std::string& input : inputs_) read.push_back({"INPUT", input});
   std::vector<NamedFile> written = {{"OUTPUT", files.dump},
                                     {"OUTPUT.inf", CatalogueFilePath(files.dump)}};
   if (!files.disc.empty()) written.push_back({"--disc", files.disc});
   if (!files.preview.empty()) written.push_back({"--preview", files.preview});
-  if (const auto clash = FindFileClash(read, written)) {
+  if (const auto clash = FindFileClash(read_, written)) {
     ReportError(clash->written.role + " '" + clash->written.path + "' is the same file as " +
                 clash->other.role + " '" + clash->other.path + "'");
     return failed();

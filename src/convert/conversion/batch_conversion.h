@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/conversion/conversion_state.h"
+#include "convert/files/file_identity.h"
 #include "convert/machine/report_error.h"
 #include "convert/settings/conversion_settings.h"
 #include "imaging/picture_limits.h"
@@ -93,7 +94,7 @@ class BatchConversion {
 
   BatchRequest request_;
   std::vector<BatchPicture> pictures_;
-  std::vector<std::string> inputs_;  // every picture's file: none is ever written over
+  std::vector<NamedFile> read_;  // every picture's file: none is ever written over
   std::atomic<bool> stopped_{false};
   std::shared_mutex writing_;  // held shared by each commit, whole by Stop
   std::mutex listening_;
