@@ -623,7 +623,9 @@ void MainWindow::ShowStatus(const QString& text) {
 }
 
 void MainWindow::UpdatePictureActions() {
+  // A boot disc shows any mode's screen, as Save saves it.
   save_action_->setEnabled(state_->HasPicture());
+  save_disc_action_->setEnabled(state_->HasPicture());
   UpdatePaletteControls();
 }
 
@@ -634,8 +636,6 @@ void MainWindow::UpdatePaletteControls() {
   const bool usable = applies && state_->HasPicture();
   for (QPushButton* button : {auto_palette_, reset_palette_}) button->setEnabled(usable);
   best_palette_action_->setEnabled(usable);
-  // Mode 7 boot discs are not made yet.
-  save_disc_action_->setEnabled(usable);
   palette_frame_->setTitle(applies ? kPaletteFrameTitle : kTeletextPaletteTitle);
   teletext_menu_->setEnabled(!applies);
   if (!applies) {

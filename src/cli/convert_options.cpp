@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "convert/dither/dither_kernels.h"
 #include "convert/files/disc_image.h"
@@ -444,31 +445,20 @@ std::string TakePictures(ConvertOptions& options, const std::vector<std::string>
   return "";
 }
 
-// A picture given its own mode 7 cannot go on a disc yet, as a run in mode 7 cannot.
-std::string RefuseTeletextDiscs(const ConvertOptions& options,
-                                const std::vector<std::string>& names) {
-  if (options.disc_path.empty()) return "";
-  for (std::size_t k = 0; k < options.picture_settings.size(); ++k) {
-    const std::optional<int> mode = options.picture_settings[k].mode;
-    if (mode && FindScreenMode(*mode)->kind == ScreenKind::kTeletext) {
-      return "'" + names[k] + "': mode 7 discs are not made yet: save the screen as OUTPUT "
-             "instead";
-    }
-  }
-  return "";
-}
-
 // What a picture's own palette must agree with: its mode's size, and nothing else choosing it.
 std::string CheckOwnPalette(const ConvertOptions& options, const std::string& name,
                             const PictureSettings& own) {
   if (!own.palette) return "";
+  const ScreenMode& mode = *FindScreenMode(own.mode.value_or(options.settings.mode));
+  if (mode.kind != ScreenKind::kBitmap) {
+    return "'" + name + "': a palette does not apply to mode 7, whose codes set its colours";
+  }
   if (options.auto_palette != 0) {
     return "'" + name + "': a palette of its own and --auto-palette cannot be used together";
   }
   if (options.best) {
     return "--best chooses what the palette of '" + name + "' would: they cannot be used together";
   }
-  const ScreenMode& mode = *FindScreenMode(own.mode.value_or(options.settings.mode));
   if (static_cast<int>(own.palette->size()) != mode.colours) {
     return "'" + name + "': mode " + std::to_string(mode.number) + " needs " +
            std::to_string(mode.colours) + " palette colours, not " +
@@ -542,7 +532,6 @@ std::string CompleteSlideshow(ConvertOptions& options, const std::vector<std::st
   if (options.disc_path.empty()) return "--slideshow needs --disc FILE";
   if (files.empty()) return "a slideshow needs at least one picture";
   if (std::string error = TakePictures(options, files); !error.empty()) return error;
-  if (std::string error = RefuseTeletextDiscs(options, files); !error.empty()) return error;
   for (const std::string& file : options.inputs) {
     if (file.empty()) return "a picture's file name is empty";
     if (file == options.disc_path) return "--disc must not replace a picture";
@@ -606,13 +595,40 @@ std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>
   return "";
 }
 
+// The pictures a run converts, named as given, each with the mode it is converted in: every
+// file name of a slideshow or a batch (whose pictures take the options' mode), else the first.
+std::vector<std::pair<std::string, int>> PictureModes(const ConvertOptions& options,
+                                                      const std::vector<std::string>& files) {
+  const bool batch = !options.out_dir.empty();
+  const bool all = batch || options.slideshow || (!options.disc_path.empty() && files.size() > 2);
+  std::vector<std::pair<std::string, int>> pictures;
+  for (std::size_t k = 0; k < files.size() && (all || k == 0); ++k) {
+    const std::optional<int> own =
+        batch ? std::nullopt : ParsePictureArgument(files[k]).picture.settings.mode;
+    pictures.emplace_back(files[k], own.value_or(options.settings.mode));
+  }
+  if (pictures.empty()) pictures.emplace_back("", options.settings.mode);
+  return pictures;
+}
+
 // Mode 7's search chooses its own codes and colours: the options of the palette and of the
-// dither methods are for the other modes, and its own options for it alone.
-std::string CompleteTeletext(const ConvertOptions& options, const std::vector<std::string>& given) {
-  const bool teletext = options.settings.screen_mode().kind == ScreenKind::kTeletext;
+// dither methods are for the other modes, and its own options for it alone. On a slideshow of
+// several modes each option serves the pictures it applies to, but a choice or a report made
+// of every picture's palette cannot be made of a mode 7 one.
+std::string CompleteTeletext(const ConvertOptions& options, const std::vector<std::string>& files,
+                             const std::vector<std::string>& given) {
+  const auto pictures = PictureModes(options, files);
+  const auto is_teletext = [](const std::pair<std::string, int>& picture) {
+    const ScreenMode* mode = FindScreenMode(picture.second);
+    return mode != nullptr && mode->kind == ScreenKind::kTeletext;
+  };
+  const auto teletext_picture = std::find_if(pictures.begin(), pictures.end(), is_teletext);
+  const bool any_teletext = teletext_picture != pictures.end();
+  const bool any_bitmap = !std::all_of(pictures.begin(), pictures.end(), is_teletext);
   static const std::string_view kBitmapOnly[] = {
       "--dither", "--strength", "--serpentine", "--colour-match", "--palette", "--auto-palette",
       "--best", "--border", "--print-palette"};
+  static const std::string_view kOfEveryPalette[] = {"--best", "--print-palette"};
   static const std::string_view kTeletextOnly[] = {
       "--no-hold-graphics", "--no-separated-graphics", "--no-background-changes", "--caption",
       "--caption-top"};
@@ -620,16 +636,17 @@ std::string CompleteTeletext(const ConvertOptions& options, const std::vector<st
     const auto in = [&](const auto& list) {
       return std::find(std::begin(list), std::end(list), name) != std::end(list);
     };
-    if (teletext && in(kBitmapOnly)) {
+    if (!any_bitmap && in(kBitmapOnly)) {
       return name + " does not apply to mode 7, whose search chooses its codes and colours";
     }
-    if (!teletext && in(kTeletextOnly)) return name + " applies to mode 7 only";
+    if (any_teletext && in(kOfEveryPalette)) {
+      return name + " does not apply to '" + teletext_picture->first +
+             "', a mode 7 picture, whose search chooses its codes and colours";
+    }
+    if (!any_teletext && in(kTeletextOnly)) return name + " applies to mode 7 only";
   }
   if (options.settings.teletext.caption_top && options.settings.teletext.caption.empty()) {
     return "--caption-top needs --caption";
-  }
-  if (teletext && !options.disc_path.empty()) {
-    return "mode 7 discs are not made yet: save the screen as OUTPUT instead";
   }
   return "";
 }
@@ -641,7 +658,7 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
   if (options.from_screen && options.out_dir.empty()) {
     return CompleteFromScreen(options, files, given);
   }
-  if (std::string error = CompleteTeletext(options, given); !error.empty()) return error;
+  if (std::string error = CompleteTeletext(options, files, given); !error.empty()) return error;
   if (std::string error = CompleteBest(options, given); !error.empty()) return error;
   if (!options.out_dir.empty()) return CompleteBatch(options, files, given);
   for (const char* name : {"--recursive", "--jobs"}) {
@@ -668,7 +685,6 @@ std::string Complete(ConvertOptions& options, const std::vector<std::string>& fi
            "need --slideshow";
   }
   if (std::string error = TakePictures(options, {files[0]}); !error.empty()) return error;
-  if (std::string error = RefuseTeletextDiscs(options, {files[0]}); !error.empty()) return error;
   if (files.size() == 2) options.output = files[1];
   return CompletePalette(options, {files[0]});
 }

@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_FALSE(Find<QPushButton>("autoPalette")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>("resetPalette")->isEnabled());
   EXPECT_FALSE(window_.best_palette_action()->isEnabled());
-  EXPECT_FALSE(window_.save_disc_action()->isEnabled());
+  EXPECT_TRUE(window_.save_disc_action()->isEnabled());  // a boot disc shows mode 7 too
   EXPECT_TRUE(window_.save_action()->isEnabled());
   EXPECT_TRUE(frame->title().contains("mode 7"));
   EXPECT_TRUE(window_.teletext_menu()->isEnabled());

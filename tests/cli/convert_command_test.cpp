@@ -853,8 +853,6 @@ TEST_F(ConvertCommandTest, ModeSevenTakesItsOwnOptionsOnly) {
       {input_, dump, "--mode", "7", "--palette", "black,red,green,yellow,blue,magenta,cyan,white"},
       {input_, dump, "--mode", "7", "--auto-palette", "best"},
       {input_, dump, "--mode", "7", "--best"},
-      {input_, dump, "--mode", "7", "--disc", dump + ".ssd"},
-      {"--slideshow", "--mode", "7", "--disc", dump + ".ssd", input_, input_},
       {input_, dump, "--mode", "7", "--print-palette"},
       {input_, dump, "--mode", "2", "--no-hold-graphics"},
       {input_, dump, "--mode", "2", "--caption", "HI"},
@@ -866,6 +864,54 @@ TEST_F(ConvertCommandTest, ModeSevenTakesItsOwnOptionsOnly) {
     EXPECT_EQ(Run(arguments), 2) << arguments.back();
     EXPECT_FALSE(fs::exists(dump));
   }
+}
+
+// A mode 7 screen goes on a boot disc, or a slideshow's among other modes, as the very bytes
+// its dump has: each option serves the pictures whose mode it applies to.
+TEST_F(ConvertCommandTest, ModeSevenScreensGoOnDiscsAloneAndAmongOtherModes) {
+  const std::string teletext = (dir_ / "m7.scr").string();
+  const std::string graphics = (dir_ / "m2.scr").string();
+  const std::string boot = (dir_ / "m7.ssd").string();
+  ASSERT_EQ(Run({input_, teletext, "--mode", "7", "--caption", "HI", "--disc", boot}), 0)
+      << err_.str();
+  ASSERT_EQ(Run({input_, graphics, "--dither", "simple"}), 0) << err_.str();
+  const std::vector<unsigned char> teletext_bytes = ReadBytes(teletext);
+  const auto one = testing_support::ReadDfsCatalogue(ReadBytes(boot));
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->entries.size(), 3u);
+  EXPECT_EQ(one->entries[0].name, "SCREEN");
+  EXPECT_EQ(one->entries[0].load, 0x37C00u);
+  EXPECT_EQ(one->entries[0].data, teletext_bytes);
+  const auto boot_show = testing_support::ReadShowText(
+      std::string(one->entries[1].data.begin(), one->entries[1].data.end()));
+  ASSERT_TRUE(boot_show);
+  EXPECT_EQ(boot_show->pictures.at(0), (testing_support::ShowPicture{
+                                           "$.SCREEN", 1, "", 0, 10, 4, 0x7C00}));
+  EXPECT_EQ(boot_show->set_ups.at(0).at(0), 0x4B);
+  ASSERT_EQ(Run({input_, "--mode", "7", "--disc", (dir_ / "m7.dsd").string()}), 0) << err_.str();
+  EXPECT_EQ(ReadBytes(dir_ / "m7.dsd").size(), 409600u);
+
+  // --mode 7 for the pictures without a mode of their own; --dither for the mode 2 one.
+  const std::string show = (dir_ / "show.ssd").string();
+  ASSERT_EQ(Run({input_ + "@mode=2", input_, input_ + "@mode=1@palette=0,1,3,7", "--mode", "7",
+                 "--caption", "HI", "--dither", "simple", "--disc", show}),
+            0)
+      << err_.str();
+  const auto cat = testing_support::ReadDfsCatalogue(ReadBytes(show));
+  ASSERT_TRUE(cat);
+  ASSERT_EQ(cat->entries.size(), 5u);
+  EXPECT_EQ(cat->entries[2].name, "P01");
+  EXPECT_EQ(cat->entries[2].data, ReadBytes(graphics));
+  EXPECT_EQ(cat->entries[1].name, "P02");
+  EXPECT_EQ(cat->entries[1].load, 0x37C00u);
+  EXPECT_EQ(cat->entries[1].data, teletext_bytes);
+  EXPECT_EQ(cat->entries[0].load, 0x33000u);
+  const auto text = testing_support::ReadShowText(
+      std::string(cat->entries[3].data.begin(), cat->entries[3].data.end()));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->pictures.size(), 3u);
+  EXPECT_EQ(text->pictures[1].palette, "");
+  EXPECT_EQ(text->set_ups.at(text->pictures[1].set_up - 1).at(0), 0x4B);
 }
 
 // Without --mode, the catalogue file (or else the length) narrows the choice, and the
@@ -1085,8 +1131,19 @@ TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
       {{input_, out + "@mode=1", "--disc", disc},
        "'" + out + "@mode=1' has picture settings, but it is the output: two pictures need "
                    "--slideshow"},
-      {{input_ + "@mode=7", input_, "--disc", disc},
-       "'" + input_ + "@mode=7': mode 7 discs are not made yet: save the screen as OUTPUT instead"},
+      {{input_ + "@mode=7@palette=red,blue", input_, "--slideshow", "--disc", disc},
+       "'" + input_ + "@mode=7@palette=red,blue': a palette does not apply to mode 7, whose "
+                      "codes set its colours"},
+      {{input_, input_ + "@mode=7", "--best", "--slideshow", "--disc", disc},
+       "--best does not apply to '" + input_ + "@mode=7', a mode 7 picture, whose search "
+                                                "chooses its codes and colours"},
+      {{input_, input_ + "@mode=7", "--print-palette", "--slideshow", "--disc", disc},
+       "--print-palette does not apply to '" + input_ + "@mode=7', a mode 7 picture, whose "
+                                                         "search chooses its codes and colours"},
+      {{input_ + "@mode=7", out, "--dither", "simple"},
+       "--dither does not apply to mode 7, whose search chooses its codes and colours"},
+      {{input_, input_ + "@mode=1", "--caption", "HI", "--slideshow", "--disc", disc},
+       "--caption applies to mode 7 only"},
       {mixed, "14 pictures of modes 1 and 8 do not fit on one disc: 12 fit (all of them on a "
               "double-sided disc named .dsd)"},
   };

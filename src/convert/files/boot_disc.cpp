@@ -21,10 +21,6 @@ namespace {
 
 bool IsPhysicalColour(int c) { return c >= 0 && c <= 7; }
 
-// Mode 7 screens are saved as dumps; their discs are not made yet.
-constexpr const char* kNoTeletextDiscs =
-    "Mode 7 screens cannot be put on a disc yet: save the screen instead.";
-
 }  // namespace
 
 std::vector<int> PhysicalColoursFor(const PaletteTable& palette, int mode) {
@@ -54,10 +50,6 @@ bool CheckScreenContents(int mode, const std::vector<unsigned char>& screen,
   const ScreenMode* row = FindScreenMode(mode);
   if (!row) {
     ReportError(InvalidModeReason(mode, routine));
-    return false;
-  }
-  if (row->kind != ScreenKind::kBitmap) {
-    ReportError(InvalidModeReason(mode, routine), kNoTeletextDiscs);
     return false;
   }
   if (screen.size() != row->screen_length) {
@@ -105,9 +97,8 @@ bool SaveBootDisc(const RasterImage* image, int mode, const PaletteTable& palett
   if (image == nullptr || !ask_path) return false;
   const std::string path = ask_path();
   if (path.empty()) return false;
-  const ScreenMode* row = FindScreenMode(mode);
-  if (row == nullptr || row->kind != ScreenKind::kBitmap) {
-    ReportError(InvalidModeReason(mode, "SaveBootDisc"), row ? kNoTeletextDiscs : "");
+  if (FindScreenMode(mode) == nullptr) {
+    ReportError(InvalidModeReason(mode, "SaveBootDisc"));
     return false;
   }
   std::optional<std::vector<unsigned char>> screen = EncodeBBCScreen(*image, mode, palette);

@@ -21,9 +21,10 @@ namespace zarbex {
 inline constexpr const char* kScreenFileName = "SCREEN";
 
 struct BootDiscContents {
-  int mode = 2;                       // 0, 1, 2, 4, 5 or 8
+  int mode = 2;                       // 0, 1, 2, 4, 5, 7 or 8
   std::vector<unsigned char> screen;  // the screen dump, exactly the mode's screen length
-  std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1
+  std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1;
+                                      // empty for mode 7, coloured by its codes
   std::string title;                  // 0..12 printable ASCII characters (DiscTitleFor)
   bool double_sided = false;          // a .dsd: both sides, the second one empty
 };

@@ -17,6 +17,18 @@
 // - R8 with the display on reveals the picture, all of it at once.
 // The palette is also set to black while a screen is set up, for a 6845 that cannot switch its
 // display off; there the picture still only ever shows in its own colours or black.
+// A teletext screen is set up the same way, with the 6845's interlaced geometry, but is not
+// revealed by R8: the character generator counts the lines of each character row from the
+// frame's vertical sync, only on lines the display is on, so a display switched on halfway
+// down a frame would show the rest of that frame's rows cut at the wrong lines. So the screen
+// is first shown through the video ULA in a graphics layout and a black palette (the character
+// generator reads the screen all the same, whatever the ULA shows), and only after the next
+// vertical sync, which starts its count afresh, does the teletext bit of the video control
+// register pass the characters through: from any line on, the picture as it belongs there.
+// Its colours come from its codes, never the palette. Its 1000 bytes are read as four whole
+// sectors into &7C00-&7FFF, and the 24 bytes past them lie beyond the 25 rows of 40 the 6845
+// shows. Every graphics picture is read whole over the memory teletext uses, so no picture
+// ever shows another's leftovers.
 // SHOW writes every register as the OS's MODE would (VDU 23,0 adds the *TV settings to R7 and
 // R8 as MODE does), except R8's display bits and R10, which keeps the cursor off; the OS itself
 // still believes it is in MODE 7, and nothing is printed until an error ends the show with
@@ -57,7 +69,6 @@ constexpr std::array<ScreenSetUp, 6> kScreenSetUps = {{
     {7, 0x4B, kTeletext},
 }};
 
-constexpr int kTeletextMode = 7;
 // BASIC's program starts at PAGE, &1900 with DFS, and needs room below HIMEM for the program
 // (never longer than its text) and its variables, arrays and stack.
 constexpr std::uint32_t kPage = 0x1900;
@@ -151,9 +162,44 @@ constexpr std::array<std::string_view, 26> kProgramLines = {
     "250 IF B%?10 THEN OSCLI \"LOAD \"+F$",
     "260 ENDPROC",
 };
+// A show with a teletext screen replaces or adds these lines (a show of graphics screens alone
+// has no need of them):
+//  80 All sixteen palette entries black, a teletext screen's too (it has no entry digits).
+//  90 The pixel layout without the teletext bit (bit 1): a teletext screen starts in black.
+// 145 A teletext screen, once the next vertical sync has passed: the teletext bit on.
+constexpr std::array<std::string_view, 3> kTeletextLines = {
+    "80 PROCpalette(STRING$(16,\"0\"))",
+    "90 A%=154:X%=R%(Q%,0) AND &FD:CALL &FFF4",
+    "145 IF R%(Q%,0) AND 2 THEN A%=19:CALL &FFF4:A%=154:X%=R%(Q%,0):CALL &FFF4",
+};
 constexpr int kFirstDataLine = 270;
 constexpr int kLineStep = 10;
 constexpr int kCentisecondsPerSecond = 100;
+
+int LineNumber(std::string_view line) {
+  int number = 0;
+  for (std::size_t k = 0; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) {
+    number = number * 10 + (line[k] - '0');
+  }
+  return number;
+}
+
+// The program's lines in order, with the teletext lines in their places when it needs them.
+std::vector<std::string_view> ProgramLines(bool teletext) {
+  std::vector<std::string_view> lines(kProgramLines.begin(), kProgramLines.end());
+  if (!teletext) return lines;
+  for (std::string_view line : kTeletextLines) {
+    auto at = std::find_if(lines.begin(), lines.end(), [&](std::string_view other) {
+      return LineNumber(other) >= LineNumber(line);
+    });
+    if (at != lines.end() && LineNumber(*at) == LineNumber(line)) {
+      *at = line;
+    } else {
+      lines.insert(at, line);
+    }
+  }
+  return lines;
+}
 
 std::string Replace(std::string_view line, std::string_view marker, const std::string& value) {
   std::string text(line);
@@ -211,7 +257,7 @@ std::vector<unsigned char> ShowLoaderCode() {
   return code;
 }
 
-bool ModeHasPalette(const ScreenMode& mode) { return mode.basic_mode != kTeletextMode; }
+bool ModeHasPalette(const ScreenMode& mode) { return mode.kind == ScreenKind::kBitmap; }
 
 std::string PaletteEntryDigits(const ScreenMode& mode, const std::vector<int>& palette) {
   if (!ModeHasPalette(mode) || static_cast<int>(palette.size()) != mode.colours ||
@@ -269,8 +315,11 @@ std::string ShowProgramText(const std::vector<ShowSlide>& slides, int slide_seco
                             static_cast<int>(slide.mode->load_address)}));
   }
 
+  const bool teletext = std::any_of(slides.begin(), slides.end(), [](const ShowSlide& slide) {
+    return slide.mode->kind == ScreenKind::kTeletext;
+  });
   std::string text = "NEW\r";
-  for (std::string_view line : kProgramLines) {
+  for (std::string_view line : ProgramLines(teletext)) {
     text += Replace(Replace(line, "%HIMEM%", Hex(himem)), "%PICTURES%",
                     std::to_string(pictures_line)) +
             '\r';

@@ -16,7 +16,8 @@ namespace zarbex {
 struct SlidePicture {
   int mode = 2;                       // a mode number of the ModeTable
   std::vector<unsigned char> screen;  // the screen dump, exactly the mode's screen length
-  std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1
+  std::vector<int> palette;           // physical colour 0..7 of each logical colour 0..n-1;
+                                      // empty for mode 7, coloured by its codes
 };
 
 struct SlideshowContents {

@@ -10,6 +10,7 @@
 #include "convert/dither/dither_kernels.h"
 #include "convert/dither/remap_image.h"
 #include "convert/files/boot_disc.h"
+#include "convert/files/dfs_reader.h"
 #include "convert/machine/report_error.h"
 #include "convert/machine/screen_decoder.h"
 #include "convert/search/remap_stage.h"
@@ -499,12 +500,18 @@ TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(saved, memory);
-  // No disc for it yet; a saved dump opens again as the page drawn.
-  EXPECT_FALSE(state.SaveDiscImage([&] { return (dir_ / "title.ssd").string(); }));
-  EXPECT_FALSE(fs::exists(dir_ / "title.ssd"));
-  EXPECT_EQ(TakeReportedErrors(),
-            std::vector<std::string>{
-                ErrorMessageText("Invalid screen mode parameter passed (7) in SaveBootDisc().")});
+  // Its boot disc holds the same bytes, loaded at &7C00; a saved dump opens again as the page
+  // drawn.
+  TakeReportedErrors();
+  ASSERT_TRUE(state.SaveDiscImage([&] { return (dir_ / "title.ssd").string(); }));
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  std::ifstream disc_file(dir_ / "title.ssd", std::ios::binary);
+  const auto disc = testing_support::ReadDfsCatalogue({std::istreambuf_iterator<char>(disc_file), {}});
+  ASSERT_TRUE(disc);
+  ASSERT_EQ(disc->entries.size(), 3u);
+  EXPECT_EQ(disc->entries[0].name, "SCREEN");
+  EXPECT_EQ(disc->entries[0].load, 0x37C00u);
+  EXPECT_EQ(disc->entries[0].data, std::vector<unsigned char>(memory.begin(), memory.end()));
   state.OpenScreenDump(path, 7);
   ASSERT_TRUE(state.picture());
   EXPECT_EQ(Pixels(*state.picture()), Pixels(*RenderTeletext(memory)));

@@ -39,6 +39,8 @@ std::vector<BootCase> BootCases() {
       {"mode 5 repeated", 5, {2, 5, 2, 5}, 0x35800, 0x2800, "2255225522552255", 0xC4},
       {"mode 8 default", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 0x35800, 0x2800, "0123456701234567", 0xE0},
       {"mode 8 reversed", 8, {7, 6, 5, 4, 3, 2, 1, 0}, 0x35800, 0x2800, "7654321076543210", 0xE0},
+      // Coloured by its codes: no palette; its 1000 bytes are read as four sectors.
+      {"mode 7", 7, {}, 0x37C00, 1000, "", 0x4B},
   };
 }
 
@@ -95,7 +97,7 @@ TEST_P(BootDiscTest, HoldsTheScreenAndTheProgramsThatShowIt) {
   EXPECT_EQ(picture.palette, c.entries);
   EXPECT_EQ(picture.drive, 0);
   EXPECT_EQ(picture.start_sector, screen.start_sector);
-  EXPECT_EQ(picture.sectors, static_cast<int>(c.length / 256));
+  EXPECT_EQ(picture.sectors, static_cast<int>((c.length + 255) / 256));
   EXPECT_EQ(picture.address, c.load & 0xFFFF);
   EXPECT_EQ(text->centiseconds, 0);
   ASSERT_EQ(text->set_ups.size(), 1u);
@@ -140,8 +142,10 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
        "Invalid screen mode parameter passed (3) in MakeBootDisc()."},
       {"mode -1", {-1, Dump(0x5000, 0), {0, 7}, ""},
        "Invalid screen mode parameter passed (-1) in MakeBootDisc()."},
-      {"mode 7", {7, Dump(1000, 0x20), eight, ""},
-       "Invalid screen mode parameter passed (7) in MakeBootDisc()."},
+      {"mode 7 with a palette", {7, Dump(1000, 0x20), eight, ""},
+       "Wrong number of palette colours (8) in MakeBootDisc()."},
+      {"mode 7 dump of all 1024 bytes", {7, Dump(1024, 0x20), {}, ""},
+       "Screen dump of the wrong length (1024) in MakeBootDisc()."},
       {"mode 2 dump of mode 5's size", {2, Dump(0x2800, 0), eight, ""},
        "Screen dump of the wrong length (10240) in MakeBootDisc()."},
       {"mode 8 dump one byte short", {8, Dump(0x27FF, 0), eight, ""},
@@ -165,15 +169,6 @@ TEST(BootDiscTest, RefusesContentsThatDoNotFit) {
   }
 }
 
-// Mode 7 screens are saved as dumps; a disc for one is refused, saying why.
-TEST(BootDiscTest, SaysMode7DiscsAreNotMadeYet) {
-  TakeReports();
-  EXPECT_FALSE(MakeBootDisc({7, Dump(1000, 0x20), {0, 1, 2, 3, 4, 5, 6, 7}, ""}));
-  const std::vector<ReportedError> reports = TakeReports();
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].detail.find("Mode 7"), std::string::npos) << reports[0].detail;
-}
-
 TEST(BootDiscTest, TakesPhysicalColoursFromThePaletteRow) {
   PaletteTable palette;
   for (int mode = 0; mode <= 8; ++mode) ResetPalette(palette, mode);
@@ -192,6 +187,7 @@ TEST(BootDiscTest, TakesPhysicalColoursFromThePaletteRow) {
   EXPECT_EQ(PhysicalColoursFor(palette, 1), (std::vector<int>{0, 1, 3, 7}));
 
   EXPECT_TRUE(PhysicalColoursFor(palette, 3).empty());
+  EXPECT_TRUE(PhysicalColoursFor(palette, 7).empty());  // coloured by its codes
   EXPECT_TRUE(PhysicalColoursFor(palette, 9).empty());
 }
 

@@ -157,15 +157,40 @@ TEST(ShowProgramTest, EachPictureNamesItsSetUpPaletteAndSectors) {
   EXPECT_EQ(small->centiseconds, 100);
 }
 
-// A screen without a palette needs nothing more than a row of the mode table and its set-up.
-TEST(ShowProgramTest, ATeletextScreenHasNoPalette) {
+// A teletext screen has no palette, and is revealed by the teletext bit once the display has
+// been on, black, since a vertical sync: the program of a show with one has three lines of its
+// own, which a show of graphics screens alone never has.
+TEST(ShowProgramTest, ATeletextScreenHasNoPaletteAndIsRevealedAfterAVerticalSync) {
   const ShowSlide teletext{&kTeletextRow, {}, "P02", 0, 50};
   const auto show =
       ReadShowText(ShowProgramText({Slide(8, {0, 1, 2, 3, 4, 5, 6, 7}, "P01", 0, 10), teletext}, 5));
   ASSERT_TRUE(show);
   EXPECT_EQ(show->set_ups, (std::vector<std::vector<int>>{kMode8, kTeletext}));
   EXPECT_EQ(show->pictures[1], (ShowPicture{"$.P02", 2, "", 0, 50, 4, 0x7C00}));
-  EXPECT_EQ(show->program[1], "20 VDU 6:HIMEM=&5800:DIM R%(9,14),B% 15");
+  std::vector<std::string> program = Program("5800", 300);
+  program[7] = "80 PROCpalette(STRING$(16,\"0\"))";
+  program[8] = "90 A%=154:X%=R%(Q%,0) AND &FD:CALL &FFF4";
+  program.insert(program.begin() + 14,
+                 "145 IF R%(Q%,0) AND 2 THEN A%=19:CALL &FFF4:A%=154:X%=R%(Q%,0):CALL &FFF4");
+  EXPECT_EQ(show->program, program);
+  // Every graphics layout has bit 1 clear, so the lines leave a graphics screen as it was.
+  std::vector<ShowSlide> every;
+  for (const ScreenMode& mode : ModeTable) {
+    every.push_back({&mode, std::vector<int>(ModeHasPalette(mode) ? mode.colours : 0, 7), "P",
+                     0, 10});
+  }
+  const auto all = ReadShowText(ShowProgramText(every, 0));
+  ASSERT_TRUE(all);
+  for (std::size_t k = 0; k < every.size(); ++k) {
+    EXPECT_EQ(all->set_ups.at(all->pictures.at(k).set_up - 1)[0] & 2,
+              ModeHasPalette(*every[k].mode) ? 0 : 2)
+        << every[k].mode->label;
+  }
+
+  // A show of teletext alone keeps BASIC's memory up to &7C00.
+  const auto alone = ReadShowText(ShowProgramText({teletext}, 0));
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->program[1], "20 VDU 6:HIMEM=&7C00:DIM R%(9,14),B% 15");
 
   ShowSlide coloured = teletext;
   coloured.palette = {0, 1, 2, 3, 4, 5, 6, 7};

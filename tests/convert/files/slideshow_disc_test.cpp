@@ -113,6 +113,8 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
       // for each 10K screen.
       {0, false, 9}, {1, false, 9}, {2, false, 9}, {4, false, 19}, {5, false, 19},
       {8, false, 19}, {2, true, 18}, {8, true, 38},
+      // Four sectors each: the catalogues' 31 files are full first (29 beside !BOOT and SHOW).
+      {7, false, 29}, {7, true, 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.double_sided ? " .dsd" : " .ssd"));
@@ -123,7 +125,8 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
 
     SlideshowContents contents;
     contents.double_sided = c.double_sided;
-    const int colours = FindScreenMode(c.mode)->colours;
+    const ScreenMode& row = *FindScreenMode(c.mode);
+    const int colours = ModeHasPalette(row) ? row.colours : 0;
     for (int k = 0; k <= c.fit; ++k) {
       contents.pictures.push_back(Picture(c.mode, std::vector<int>(colours, k % 8), k));
     }
@@ -148,6 +151,53 @@ TEST(SlideshowDiscTest, AsManyPicturesFitAsTheSectorsAllow) {
   EXPECT_EQ(PicturesThatFit(mixed, false), 12);  // a 13th would need sectors of track 0
   EXPECT_EQ(PicturesThatFit(mixed, true), 24);
   EXPECT_FALSE(SlideshowPlaces({2, 3}, false));
+}
+
+// A teletext picture goes between graphics ones like any other: 1000 bytes loaded at &7C00 and
+// read as four sectors, no palette, its own set-up; the screen after it starts a track again.
+// On a double-sided disc it may be the one on drive 2.
+TEST(SlideshowDiscTest, TeletextPicturesGoBetweenGraphicsOnes) {
+  SlideshowContents contents;
+  contents.pictures = {Picture(2, {0, 1, 2, 3, 4, 5, 6, 7}, 1), Picture(7, {}, 2),
+                       Picture(1, {0, 1, 3, 7}, 3), Picture(7, {}, 4)};
+  TakeReportedErrors();
+  const auto image = MakeSlideshowDisc(contents);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(TakeReportedErrors().empty());
+  const auto cat = ReadDfsCatalogue(*image);
+  ASSERT_TRUE(cat);
+  ASSERT_EQ(cat->entries.size(), 6u);
+  const auto text = testing_support::ReadShowText(Text(cat->entries[4].data));
+  ASSERT_TRUE(text);
+  ExpectDataMatchesFiles(*text, contents.pictures, {*cat});
+  ASSERT_EQ(text->set_ups.size(), 3u);
+  EXPECT_EQ(text->set_ups[text->pictures[1].set_up - 1][0], 0x4B);
+  EXPECT_EQ(text->pictures[3].set_up, text->pictures[1].set_up);
+  const testing_support::DfsEntry& teletext = cat->entries[2];
+  EXPECT_EQ(teletext.name, "P02");
+  EXPECT_EQ(teletext.load, 0x37C00u);
+  EXPECT_EQ(teletext.length, 1000u);
+  EXPECT_EQ(text->pictures[1].sectors, 4);
+  EXPECT_EQ(text->pictures[1].palette, "");
+  EXPECT_EQ(teletext.start_sector % 10, 0);
+  EXPECT_EQ(cat->entries[1].start_sector, teletext.start_sector + 10);
+
+  // Nine 20K screens fill side 0; the mode 1 and mode 7 pictures after them go to side 2.
+  contents.pictures.clear();
+  for (int k = 0; k < 9; ++k) contents.pictures.push_back(Picture(2, {0, 1, 2, 3, 4, 5, 6, 7}, k));
+  contents.pictures.push_back(Picture(1, {0, 1, 3, 7}, 9));
+  contents.pictures.push_back(Picture(7, {}, 10));
+  contents.double_sided = true;
+  const auto both = MakeSlideshowDisc(contents);
+  ASSERT_TRUE(both);
+  const auto first = ReadDfsCatalogue(testing_support::DsdSide(*both, 0));
+  const auto second = ReadDfsCatalogue(testing_support::DsdSide(*both, 1));
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  const auto shown = testing_support::ReadShowText(Text(first->entries[9].data));
+  ASSERT_TRUE(shown);
+  ExpectDataMatchesFiles(*shown, contents.pictures, {*first, *second});
+  EXPECT_EQ(shown->pictures[10].load_name, ":2.$.P11");
 }
 
 TEST(SlideshowDiscTest, ADoubleSidedDiscGoesOnToDriveTwo) {
@@ -205,8 +255,8 @@ TEST(SlideshowDiscTest, RefusesWhatCannotGoOnTheDisc) {
       {"no pictures", {}, 0, "", "No pictures for the slideshow in MakeSlideshowDisc()."},
       {"mode 6", {good, {6, Dump(5, 0), {0, 1}}}, 0, "",
        "Invalid screen mode parameter passed (6) in MakeSlideshowDisc()."},
-      {"mode 7", {good, {7, Dump(7, 0), {0, 1, 2, 3, 4, 5, 6, 7}}}, 0, "",
-       "Invalid screen mode parameter passed (7) in MakeSlideshowDisc()."},
+      {"mode 7 with a palette", {good, {7, Dump(7, 0), {0, 1, 2, 3, 4, 5, 6, 7}}}, 0, "",
+       "Wrong number of palette colours (8) in MakeSlideshowDisc()."},
       {"dump of another mode", {good, {2, Dump(5, 0), {0, 1, 2, 3, 4, 5, 6, 7}}}, 0, "",
        "Screen dump of the wrong length (10240) in MakeSlideshowDisc()."},
       {"palette too short", {{1, Dump(1, 0), {0, 7}}}, 0, "",
