@@ -486,14 +486,11 @@ std::string CompletePalette(ConvertOptions& options, const std::vector<std::stri
   return ApplyGivenPalette(options);
 }
 
-// "10 mode 2 pictures" or "10 pictures of modes 1, 2 and 8".
+// "10 mode 2 pictures" or "10 pictures of modes 1, 2, 7 and 8".
 std::string PicturesOfModes(const std::vector<int>& modes) {
-  std::vector<int> distinct;
-  for (const ScreenMode& mode : ModeTable) {
-    if (std::find(modes.begin(), modes.end(), mode.number) != modes.end()) {
-      distinct.push_back(mode.number);
-    }
-  }
+  std::vector<int> distinct = modes;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   const std::string count = std::to_string(modes.size());
   if (distinct.size() == 1) return count + " mode " + std::to_string(distinct[0]) + " pictures";
   std::string list;

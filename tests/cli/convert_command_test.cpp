@@ -1106,6 +1106,10 @@ TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
   std::vector<std::string> mixed;
   for (int k = 0; k < 14; ++k) mixed.push_back(nowhere + (k % 2 == 0 ? "@mode=1" : "@mode=8"));
   mixed.insert(mixed.end(), {"--disc", disc});
+  // The catalogue's 31 files bound the four-sector teletext screens.
+  std::vector<std::string> teletext = {nowhere + "@mode=8"};
+  for (int k = 0; k < 30; ++k) teletext.push_back(nowhere + "@mode=7");
+  teletext.insert(teletext.end(), {"--disc", disc});
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -1146,6 +1150,8 @@ TEST_F(ConvertCommandTest, RefusesPictureSettingsThatDoNotFit) {
        "--caption applies to mode 7 only"},
       {mixed, "14 pictures of modes 1 and 8 do not fit on one disc: 12 fit (all of them on a "
               "double-sided disc named .dsd)"},
+      {teletext, "31 pictures of modes 7 and 8 do not fit on one disc: 29 fit (all of them on "
+                 "a double-sided disc named .dsd)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
