@@ -506,7 +506,8 @@ TEST_F(ConversionStateTest, ModeSevenPreviewsAndSavesTheSearchedScreen) {
   ASSERT_TRUE(state.SaveDiscImage([&] { return (dir_ / "title.ssd").string(); }));
   EXPECT_TRUE(TakeReportedErrors().empty());
   std::ifstream disc_file(dir_ / "title.ssd", std::ios::binary);
-  const auto disc = testing_support::ReadDfsCatalogue({std::istreambuf_iterator<char>(disc_file), {}});
+  const auto disc =
+      testing_support::ReadDfsCatalogue({std::istreambuf_iterator<char>(disc_file), {}});
   ASSERT_TRUE(disc);
   ASSERT_EQ(disc->entries.size(), 3u);
   EXPECT_EQ(disc->entries[0].name, "SCREEN");
