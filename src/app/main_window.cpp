@@ -146,6 +146,7 @@ MainWindow::MainWindow(QWidget* parent)
     ShowBatchSummary(this, summary);
   };
   dialogs_.show_about = [this] { ShowAboutBox(this); };
+  dialogs_.ask_caption = [this](const std::string& current) { return AskCaption(this, current); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
   dialogs_.show_picture_options = [this] { ShowPictureOptions(); };
 
@@ -260,6 +261,26 @@ void MainWindow::CreateActions() {
     });
     teletext_actions_[option] = action;
   }
+  // Text over the picture: a line in the bottom row, or the top one.
+  teletext_menu_->addSeparator();
+  caption_action_ = teletext_menu_->addAction("&Caption...", this, [this] {
+    const std::optional<std::string> text =
+        dialogs_.ask_caption(state_->settings().teletext.caption);
+    if (!text) return;
+    TeletextOptions options = state_->settings().teletext;
+    options.caption = *text;
+    state_->SetTeletextOptions(options);
+    NoteSettings();
+  });
+  caption_action_->setObjectName("captionAction");
+  caption_top_action_ = teletext_menu_->addAction("Caption at &Top");
+  caption_top_action_->setCheckable(true);
+  connect(caption_top_action_, &QAction::toggled, this, [this](bool on) {
+    TeletextOptions options = state_->settings().teletext;
+    options.caption_top = on;
+    state_->SetTeletextOptions(options);
+    NoteSettings();
+  });
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
       "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
@@ -638,6 +659,11 @@ void MainWindow::UpdatePaletteControls() {
   best_palette_action_->setEnabled(usable);
   palette_frame_->setTitle(applies ? kPaletteFrameTitle : kTeletextPaletteTitle);
   teletext_menu_->setEnabled(!applies);
+  // Mode 7's search dithers as it chooses the codes: the method, its strength and the colour
+  // matching have no say there.
+  method_list_->setEnabled(applies);
+  strength_->setEnabled(applies);
+  for (QAction* action : match_actions_) action->setEnabled(applies);
   if (!applies) {
     for (ColourSwatch* swatch : swatches_) swatch->SetClickable(false);
   }
@@ -649,6 +675,8 @@ void MainWindow::ShowTeletextOptions(const TeletextOptions& options) {
     const QSignalBlocker blocker(teletext_actions_[option]);
     teletext_actions_[option]->setChecked(checked[option]);
   }
+  const QSignalBlocker blocker(caption_top_action_);
+  caption_top_action_->setChecked(options.caption_top);
 }
 
 void MainWindow::FillRecentMenu() {

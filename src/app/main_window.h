@@ -66,6 +66,8 @@ struct WindowDialogs {
   std::function<std::string(int count, const QString& folder)> ask_batch_folder;
   // What a batch that had failures did, once it has ended.
   std::function<void(const QString& summary)> show_batch_summary;
+  // Mode 7's caption, starting from the current one: empty for none; none when cancelled.
+  std::function<std::optional<std::string>(const std::string& current)> ask_caption;
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -118,6 +120,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   // Options, Mode 7: the codes its search may use (hold, separated, background changes).
   QMenu* teletext_menu() const { return teletext_menu_; }
   QAction* teletext_action(int option) const { return teletext_actions_[option]; }
+  QAction* caption_action() const { return caption_action_; }
+  QAction* caption_top_action() const { return caption_top_action_; }
   // How long slow work runs, from the action that started it, before its progress shows.
   void set_progress_delay_ms(int ms) { progress_delay_ms_ = ms; }
   // Slow work runs on other threads; until it is applied the state is busy.
@@ -233,6 +237,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   QAction* best_palette_action_ = nullptr;
   QMenu* teletext_menu_ = nullptr;
   std::array<QAction*, 3> teletext_actions_{};  // hold, separated, background changes
+  QAction* caption_action_ = nullptr;
+  QAction* caption_top_action_ = nullptr;
   // The progress of the newest slow work, shown after the delay from the action that started
   // it, in a dialog that leaves the window free: a newer change supersedes the work.
   std::shared_ptr<WorkToken> watched_;

@@ -2,8 +2,12 @@
 #include "app/message_boxes.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "convert/settings/teletext_options.h"
 
 namespace zarbex {
 
@@ -82,6 +86,25 @@ std::optional<bool> AskConvertDropped(QWidget* parent, int count) {
   if (box.clickedButton() == all) return true;
   if (box.clickedButton() == first) return false;
   return std::nullopt;
+}
+
+void SetUpCaptionQuestion(QInputDialog& dialog, const std::string& current) {
+  dialog.setWindowTitle("Caption");
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setLabelText(QString("Text over the picture in mode 7, up to %1 characters (empty for "
+                              "none):")
+                          .arg(kMaxCaption));
+  dialog.setTextValue(QString::fromStdString(current));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // The line edit exists once the mode is text; it is the dialog's only one.
+  if (auto* line = dialog.findChild<QLineEdit*>()) line->setMaxLength(kMaxCaption);
+}
+
+std::optional<std::string> AskCaption(QWidget* parent, const std::string& current) {
+  QInputDialog dialog(parent);
+  SetUpCaptionQuestion(dialog, current);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 void ShowBatchSummary(QWidget* parent, const QString& summary) {

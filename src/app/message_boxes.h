@@ -1,4 +1,4 @@
-// The About box, the error box and the automatic-palette question.
+// The About box, the error box, the automatic-palette question and the small questions beside it.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 
 #include "convert/conversion/conversion_state.h"
 
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -29,6 +30,10 @@ std::optional<AutoPaletteChoice> AskAutoPaletteMethod(QWidget* parent);
 // Several files dropped at once: true to convert them all into a folder, false to open the
 // first as a single drop would; none when the box was dismissed.
 std::optional<bool> AskConvertDropped(QWidget* parent, int count);
+// Mode 7's caption, in a line that takes no more than the row holds beside its two codes.
+void SetUpCaptionQuestion(QInputDialog& dialog, const std::string& current);
+// The text (UTF-8), empty for none; none when cancelled.
+std::optional<std::string> AskCaption(QWidget* parent, const std::string& current);
 // What a batch did, when some of its pictures failed.
 void ShowBatchSummary(QWidget* parent, const QString& summary);
 // The error handler of the window: an application-modal box owned by the active window.

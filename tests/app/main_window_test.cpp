@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +49,7 @@
 #include "convert/machine/teletext_render.h"
 #include "convert/search/best_palette.h"
 #include "convert/search/remap_stage.h"
+#include "convert/settings/teletext_options.h"
 #include "imaging/decoder_registry.h"
 #include "support/picture_files.h"
 #include "support/reported_errors.h"
@@ -365,6 +368,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_TRUE(window_.save_action()->isEnabled());
   EXPECT_TRUE(frame->title().contains("mode 7"));
   EXPECT_TRUE(window_.teletext_menu()->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>("methodList")->isEnabled());
   ASSERT_TRUE(window_.state().remapped());
   EXPECT_EQ(window_.state().remapped()->width(), 40);
   EXPECT_TRUE(window_.state().preview());
@@ -378,6 +382,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_TRUE(window_.save_disc_action()->isEnabled());
   EXPECT_EQ(frame->title(), "Palette Options");
   EXPECT_FALSE(window_.teletext_menu()->isEnabled());
+  EXPECT_TRUE(Find<QComboBox>("methodList")->isEnabled());
 }
 
 // Options, Mode 7 narrows the codes the search may use; an undo brings them back, checked.
@@ -408,6 +413,52 @@ TEST_F(MainWindowTest, TheModeSevenOptionsNarrowTheCodesAndUndo) {
   EXPECT_TRUE(window_.teletext_action(2)->isChecked());
   EXPECT_TRUE(window_.state().settings().teletext.background);
   EXPECT_FALSE(window_.teletext_action(1)->isChecked());
+}
+
+// Options, Mode 7, Caption puts a line of text in the bottom row, Caption at Top moves it, a
+// cancelled question changes nothing, and an undo takes the caption away again.
+TEST_F(MainWindowTest, ACaptionFromTheMenuLandsInItsRowAndUndoes) {
+  OpenGradient();
+  QComboBox* modes = Find<QComboBox>("modeList");
+  modes->setCurrentIndex(modes->findData(7));
+  Settle(window_);
+  const auto row_text = [&](int row) {
+    const std::vector<std::uint8_t> memory = TeletextMemoryOf(*window_.state().remapped());
+    return std::string(memory.begin() + row * kTeletextColumns,
+                       memory.begin() + (row + 1) * kTeletextColumns);
+  };
+  std::optional<std::string> answer = "HELLO \xc2\xa3";  // the pound sign has its own code
+  window_.dialogs().ask_caption = [&](const std::string&) { return answer; };
+  window_.caption_action()->trigger();
+  Settle(window_);
+  EXPECT_NE(row_text(kTeletextRows - 1).find("HELLO #"), std::string::npos);
+  EXPECT_EQ(row_text(0).find("HELLO"), std::string::npos);
+
+  window_.caption_top_action()->trigger();
+  Settle(window_);
+  EXPECT_NE(row_text(0).find("HELLO #"), std::string::npos);
+
+  answer.reset();
+  window_.caption_action()->trigger();
+  Settle(window_);
+  EXPECT_EQ(window_.state().settings().teletext.caption, "HELLO \xc2\xa3");
+
+  window_.undo_action()->trigger();  // the move to the top
+  window_.undo_action()->trigger();  // the caption
+  Settle(window_);
+  EXPECT_TRUE(window_.state().settings().teletext.caption.empty());
+  EXPECT_FALSE(window_.caption_top_action()->isChecked());
+  EXPECT_EQ(row_text(kTeletextRows - 1).find("HELLO"), std::string::npos);
+}
+
+// The question itself: the line holds no more than the row has room for.
+TEST(CaptionQuestionTest, TheLineHoldsWhatTheRowHasRoomFor) {
+  QInputDialog dialog;
+  SetUpCaptionQuestion(dialog, "TITLE");
+  EXPECT_EQ(dialog.textValue(), "TITLE");
+  auto* line = dialog.findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->maxLength(), kMaxCaption);
 }
 
 // The third way to choose a palette, beside the Auto Palette button's two.
