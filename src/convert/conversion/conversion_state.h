@@ -35,6 +35,7 @@ enum class Choosing {
   kAutoPaletteSecond,  // by its second
   kBestPalette,        // by the score, as RunBestPalette
   kBestSettings,       // the method, scan, matching and palette by the score
+  kBestSettingsAndStrength,  // those and the strength
 };
 
 class ConversionState {
@@ -84,6 +85,8 @@ class ConversionState {
   void SetSmoothScaling(bool smooth);
   void SetScanOrder(ScanOrder scan);
   void SetColourMatch(ColourMatch match);
+  // In picture heights; only the searches by the score look at it.
+  void SetViewingDistance(double distance);
   void SetPaletteSlot(int slot, Colour colour);
   // Where the picture lands on the grid. A crop that leaves the picture is reported and
   // changes nothing; one that leaves a picture opened later is dropped then.

@@ -28,9 +28,12 @@ void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
     ReportError("Unable to perform image operations in " + work.routine + "().");
     return;
   }
-  if (work.search == Search::kBestSettings) {
-    BestSettings best = FindBestSettings(*work.working, work.area, *reference, settings,
-                                         token.Part(0, 1), work.threads);
+  if (work.search == Search::kBestSettings || work.search == Search::kBestSettingsAndStrength) {
+    BestSettings best = FindBestSettings(
+        *work.working, work.area, *reference, settings,
+        {.choose_strength = work.search == Search::kBestSettingsAndStrength,
+         .threads = work.threads,
+         .progress = token.Part(0, 1)});
     if (!best.screen && token.cancelled()) return;
     settings = best.settings;
     result.remapped = std::move(best.screen);

@@ -236,11 +236,12 @@ TEST(PipelineTest, TheOptimisedMethodRefinesOnlyThePictureAreaTowardsThePictureA
     }
   }
   const double score = reference->ScoreOf(*optimised);
-  for (const StartingDiffusion& start : kStartingDiffusions) {
+  for (const OptimisedStart& start : kOptimisedStarts) {
     ConversionSettings diffusion = settings;
     diffusion.method = start.method;
     diffusion.scan = start.scan;
     diffusion.match = start.match;
+    diffusion.strength = start.strength(settings.strength);
     EXPECT_LT(score, reference->ScoreOf(
                          *RemapWorking(*scaled.working, scaled.working_area, diffusion)));
   }
