@@ -64,7 +64,7 @@ int Run(int argc, char** argv) {
     }
   }
   RegisterPictureDecoders();
-  const ViewingModel eye(distance);
+  const ViewingModel eye = TeletextSearchEye(distance);
   double sum_search = 0, sum_baseline = 0;
   int count = 0;
   std::printf("%-24s %10s %10s %8s %8s\n", "picture", "search", "baseline", "gain", "seconds");

@@ -312,7 +312,8 @@ const std::vector<OptionEntry>& OptionTable() {
            DecimalText(kMinViewingDistance) + " to " + DecimalText(kMaxViewingDistance) +
            " (default " + DecimalText(kDefaultViewingDistance) +
            "): the optimising method, --auto-palette best, --best and mode 7's search choose "
-           "what looks nearest the picture from there, quieter patterns when near",
+           "what looks nearest the picture from there (mode 7's from no nearer than 7), quieter "
+           "patterns when near",
        [](ConvertOptions& o, const std::string& value) -> std::string {
          const auto number = ParseDecimal(value);
          if (!number || *number < kMinViewingDistance || *number > kMaxViewingDistance) {

@@ -816,7 +816,8 @@ TEST_F(ConvertCommandTest, ModeSevenSavesTheSearchedScreenAndReadsItBack) {
   ASSERT_EQ(Run({input_, dump, "--mode", "7", "--preview", preview, "--score"}), 0) << err_.str();
   const std::vector<unsigned char> bytes = ReadBytes(dump);
   const auto grid = ScaledCopy(*picture_, kTeletextGridWidth, kTeletextGridHeight, Smooth);
-  const std::vector<std::uint8_t> searched = *SearchTeletextScreen(*grid, {});
+  const std::vector<std::uint8_t> searched =
+      *SearchTeletextScreen(*grid, {}, 0, {}, TeletextSearchEye(kDefaultViewingDistance));
   EXPECT_EQ(bytes, std::vector<unsigned char>(searched.begin(), searched.end()));
   const auto inf = ReadBytes(dump + ".inf");
   EXPECT_EQ(std::string(inf.begin(), inf.end()), "$.M7.SCR  007C00 000000 0003E8");

@@ -15,7 +15,7 @@
 namespace zarbex {
 namespace {
 
-// Mode 7: the row search over the working copy, seen from the settings' viewing distance, its
+// Mode 7: the row search over the working copy, seen as from the settings' viewing distance, its
 // screen as a code image. A search stopped by the progress gives none without a report.
 std::unique_ptr<RasterImage> SearchTeletext(const RasterImage& working,
                                             const ConversionSettings& settings,
@@ -27,7 +27,7 @@ std::unique_ptr<RasterImage> SearchTeletext(const RasterImage& working,
   }
   const std::optional<std::vector<std::uint8_t>> memory =
       SearchTeletextScreen(working, settings.teletext, threads, progress,
-                           ViewingModel(settings.viewing_distance));
+                           TeletextSearchEye(settings.viewing_distance));
   if (!memory) return nullptr;
   auto codes = TeletextCodeImage(*memory);
   if (!codes) ReportError("Unable to perform image operations in RemapWorking().");

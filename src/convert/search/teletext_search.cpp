@@ -733,4 +733,8 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
   return memory;
 }
 
+ViewingModel TeletextSearchEye(double distance) {
+  return ViewingModel(std::max(distance, kTeletextSearchNearest));
+}
+
 }  // namespace zarbex

@@ -77,4 +77,12 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
     const std::function<bool(double fraction)>& progress = {},
     const ViewingModel& eye = DefaultViewingModel());
 
+// The eye the screen search sees through for a viewer `distance` picture heights away: from no
+// nearer than kTeletextSearchNearest. Nearer, the eye resolves the sixels, and the search's
+// measure of a cell's colour, taken straight-line about the cell's mean, misjudges them: its
+// screens came out darker, with smears beside colour changes, and scored worse at the viewer's
+// own distance than those searched from 7 heights (bench/teletext_compare).
+inline constexpr double kTeletextSearchNearest = 7.0;
+ViewingModel TeletextSearchEye(double distance);
+
 }  // namespace zarbex

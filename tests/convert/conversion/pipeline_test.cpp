@@ -226,7 +226,8 @@ TEST(PipelineTest, ModeSevensResultIsTheSearchedScreenShownAsDrawn) {
   const auto remapped = RemapWorking(*scaled.working, scaled.working_area, settings);
   ASSERT_TRUE(remapped);
   const std::vector<std::uint8_t> searched =
-      *SearchTeletextScreen(*scaled.working, settings.teletext);
+      *SearchTeletextScreen(*scaled.working, settings.teletext, 0, {},
+                            TeletextSearchEye(settings.viewing_distance));
   EXPECT_EQ(TeletextMemoryOf(*remapped), searched);
   const auto shown = ScreenAsShown(*remapped, settings.screen_mode());
   ASSERT_TRUE(shown);
@@ -251,6 +252,13 @@ TEST(PipelineTest, ModeSevensResultIsTheSearchedScreenShownAsDrawn) {
                             ViewingModel(kMaxViewingDistance));
   EXPECT_EQ(TeletextMemoryOf(*far), searched_far);
   EXPECT_NE(searched_far, searched);
+  // Nearer than the search's nearest, it searches as from there.
+  settings.viewing_distance = kMinViewingDistance;
+  const auto nearest = RemapWorking(*scaled.working, scaled.working_area, settings);
+  settings.viewing_distance = kTeletextSearchNearest;
+  const auto at_nearest = RemapWorking(*scaled.working, scaled.working_area, settings);
+  ASSERT_TRUE(nearest && at_nearest);
+  EXPECT_EQ(TeletextMemoryOf(*nearest), TeletextMemoryOf(*at_nearest));
 }
 
 TEST(PipelineTest, TheBorderIsExactlyItsSlotAndSpreadsNoErrorIntoThePicture) {
