@@ -265,6 +265,7 @@ case "$COMMAND" in
     build/bench/shrink_fidelity ../shared/pictures/baboon.jpg ../shared/pictures/building.jpg \
       ../shared/pictures/smarties.png
     build/bench/method_scores ../shared/pictures
+    build/bench/viewing_judge ../shared/pictures
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

@@ -1,4 +1,5 @@
-// Mode 7: the row search over a whole screen, on one thread and on two, and the renderer.
+// Mode 7: the row search over a whole screen, on one thread and on two, from near and far, and
+// the renderer.
 #include <benchmark/benchmark.h>
 
 #include "convert/machine/teletext_render.h"
@@ -21,6 +22,22 @@ void BM_TeletextScreenSearch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TeletextScreenSearch)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// On one thread from the viewing distance in tenths of picture heights: the nearest, the
+// default and the farthest, the eye's blur from narrowest to widest.
+void BM_TeletextScreenSearchAtDistance(benchmark::State& state) {
+  const auto picture = BenchPicture();
+  const ViewingModel eye(static_cast<double>(state.range(0)) / 10);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SearchTeletextScreen(*picture, {}, 1, {}, eye));
+  }
+}
+BENCHMARK(BM_TeletextScreenSearchAtDistance)
+    ->Arg(15)
+    ->Arg(35)
+    ->Arg(120)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const TeletextOptions kNoHold = [] {
   TeletextOptions options;

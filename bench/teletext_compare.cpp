@@ -1,12 +1,15 @@
 // Mode 7 pictures: the row search against the straightforward converter, by the quality score
 // (lower is better), over the pictures in the folders given, each stretched over the teletext
-// area. With --sheets DIR, a contact sheet a picture: the picture, the search's screen and the
+// area, seen from the viewing distance (--viewing-distance, in picture heights; 3.5 unless
+// given). With --sheets DIR, a contact sheet a picture: the picture, the search's screen and the
 // straightforward one, side by side as the display shows them.
 //
-//   teletext_compare [--sheets DIR] [--no-hold] [--no-separated] [--no-background] FOLDER...
+//   teletext_compare [--sheets DIR] [--viewing-distance H] [--no-hold] [--no-separated]
+//                    [--no-background] FOLDER...
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -43,10 +46,13 @@ double ScoreOf(const QualityReference& reference, const std::vector<std::uint8_t
 int Run(int argc, char** argv) {
   TeletextOptions options;
   std::string sheets;
+  double distance = kDefaultViewingDistance;
   std::vector<std::string> folders;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--sheets") == 0 && k + 1 < argc) {
       sheets = argv[++k];
+    } else if (std::strcmp(argv[k], "--viewing-distance") == 0 && k + 1 < argc) {
+      distance = std::atof(argv[++k]);
     } else if (std::strcmp(argv[k], "--no-hold") == 0) {
       options.hold = false;
     } else if (std::strcmp(argv[k], "--no-separated") == 0) {
@@ -58,6 +64,7 @@ int Run(int argc, char** argv) {
     }
   }
   RegisterPictureDecoders();
+  const ViewingModel eye = TeletextSearchEye(distance);
   double sum_search = 0, sum_baseline = 0;
   int count = 0;
   std::printf("%-24s %10s %10s %8s %8s\n", "picture", "search", "baseline", "gain", "seconds");
@@ -73,10 +80,10 @@ int Run(int argc, char** argv) {
       // The picture as meant: over the teletext area, black above and below.
       const auto meant_area = ScaledCopy(*picture, kTeletextWidth, kTeletextHeight, Smooth);
       const auto meant = TeletextOnDisplay(*meant_area);
-      const QualityReference reference(*meant);
+      const QualityReference reference(*meant, distance);
       const auto grid = ScaledCopy(*picture, kTeletextGridWidth, kTeletextGridHeight, Smooth);
       const auto start = std::chrono::steady_clock::now();
-      const std::vector<std::uint8_t> searched = *SearchTeletextScreen(*grid, options);
+      const std::vector<std::uint8_t> searched = *SearchTeletextScreen(*grid, options, 0, {}, eye);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const std::vector<std::uint8_t> baseline = BaselineTeletext(*picture);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -149,6 +150,14 @@ MainWindow::MainWindow(QWidget* parent)
   dialogs_.ask_caption = [this](const std::string& current) { return AskCaption(this, current); };
   dialogs_.ask_screen_dump = [this] { return AskScreenDump(this, state_->mode().number); };
   dialogs_.show_picture_options = [this] { ShowPictureOptions(); };
+  dialogs_.ask_viewing_distance = [this](double current) -> std::optional<double> {
+    bool ok = false;
+    const double distance = QInputDialog::getDouble(
+        this, "Viewing Distance", "Picture heights away:", current, kMinViewingDistance,
+        kMaxViewingDistance, 1, &ok);
+    if (!ok) return std::nullopt;
+    return distance;
+  };
 
   CreateActions();
   CreateControls();
@@ -281,6 +290,36 @@ void MainWindow::CreateActions() {
     state_->SetTeletextOptions(options);
     NoteSettings();
   });
+  // Where the searches by the score take the viewer to sit.
+  QMenu* distances = options_menu_->addMenu("Viewing &Distance");
+  distances->setObjectName("viewingDistanceMenu");
+  auto* distance_group = new QActionGroup(this);
+  for (const NamedViewingDistance& named : kNamedViewingDistances) {
+    QAction* action = distances->addAction(QString("%1: %2 picture heights")
+                                               .arg(named.label)
+                                               .arg(named.distance));
+    action->setCheckable(true);
+    action->setChecked(named.distance == ConversionSettings{}.viewing_distance);
+    distance_group->addAction(action);
+    const double distance = named.distance;
+    connect(action, &QAction::triggered, this, [this, distance] {
+      UseViewingDistance(distance);
+      NoteSettings();
+    });
+    distance_actions_.push_back(action);
+  }
+  QAction* custom = distances->addAction("&Custom...");
+  custom->setCheckable(true);
+  distance_group->addAction(custom);
+  connect(custom, &QAction::triggered, this, [this] {
+    if (const auto distance = dialogs_.ask_viewing_distance(state_->settings().viewing_distance)) {
+      UseViewingDistance(*distance);
+      NoteSettings();
+    } else {
+      ShowViewingDistance(state_->settings().viewing_distance);  // the ticks as they were
+    }
+  });
+  distance_actions_.push_back(custom);
   options_menu_->addSeparator();
   picture_options_action_ = options_menu_->addAction(
       "&Picture Options...", this, [this] { dialogs_.show_picture_options(); });
@@ -443,6 +482,26 @@ void MainWindow::FitFont() {
   }
 }
 
+void MainWindow::UseViewingDistance(double distance) {
+  state_->SetViewingDistance(distance);
+  remembered_.set_viewing_distance(state_->settings().viewing_distance);
+  ShowViewingDistance(state_->settings().viewing_distance);
+}
+
+void MainWindow::ShowViewingDistance(double distance) {
+  // The named distance ticked when it is one, else Custom with the number shown.
+  QAction* custom = distance_actions_.back();
+  custom->setText("&Custom...");
+  for (std::size_t k = 0; k + 1 < distance_actions_.size(); ++k) {
+    if (kNamedViewingDistances[k].distance == distance) {
+      distance_actions_[k]->setChecked(true);
+      return;
+    }
+  }
+  custom->setText(QString("&Custom: %1 picture heights...").arg(distance));
+  custom->setChecked(true);
+}
+
 void MainWindow::RestoreSettings() {
   // Each value is checked against the lists: the settings file is anyone's to edit.
   const RememberedConversion saved = remembered_.conversion();
@@ -467,6 +526,10 @@ void MainWindow::RestoreSettings() {
   if (saved.serpentine) serpentine_action_->setChecked(*saved.serpentine);
   if (saved.perceptual) {
     match_action(*saved.perceptual ? ColourMatch::kPerceptual : ColourMatch::kClassic)->trigger();
+  }
+  if (saved.viewing_distance && *saved.viewing_distance >= kMinViewingDistance &&
+      *saved.viewing_distance <= kMaxViewingDistance) {
+    UseViewingDistance(*saved.viewing_distance);
   }
   FillRecentMenu();
 }

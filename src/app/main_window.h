@@ -68,6 +68,8 @@ struct WindowDialogs {
   std::function<void(const QString& summary)> show_batch_summary;
   // Mode 7's caption, starting from the current one: empty for none; none when cancelled.
   std::function<std::optional<std::string>(const std::string& current)> ask_caption;
+  // A viewing distance in picture heights, starting from the current one; none when cancelled.
+  std::function<std::optional<double>(double current)> ask_viewing_distance;
 };
 
 class MainWindow : public QMainWindow, public ConversionView {
@@ -126,6 +128,8 @@ class MainWindow : public QMainWindow, public ConversionView {
   void set_progress_delay_ms(int ms) { progress_delay_ms_ = ms; }
   // Slow work runs on other threads; until it is applied the state is busy.
   bool busy() const { return state_->busy(); }
+  // The named viewing distances in table order, then Custom.
+  const std::vector<QAction*>& distance_actions() const { return distance_actions_; }
   QAction* match_action(ColourMatch match) const {
     return match_actions_[match == ColourMatch::kClassic ? 0 : 1];
   }
@@ -234,6 +238,10 @@ class MainWindow : public QMainWindow, public ConversionView {
   QMenu* options_menu_ = nullptr;
   QAction* serpentine_action_ = nullptr;
   std::vector<QAction*> match_actions_;  // classic, perceptual
+  // The named viewing distances in table order, then Custom.
+  std::vector<QAction*> distance_actions_;
+  void UseViewingDistance(double distance);
+  void ShowViewingDistance(double distance);  // the ticks only
   QAction* best_palette_action_ = nullptr;
   QMenu* teletext_menu_ = nullptr;
   std::array<QAction*, 3> teletext_actions_{};  // hold, separated, background changes

@@ -50,12 +50,14 @@ void MainWindow::ApplyHistoryStep(const ConversionSettings& settings) {
     match_action(settings.match)->setChecked(true);
   }
   ShowTeletextOptions(settings.teletext);
+  ShowViewingDistance(settings.viewing_distance);
   remembered_.set_mode(settings.mode);
   remembered_.set_method(settings.method);
   remembered_.set_strength(settings.strength);
   remembered_.set_smooth_scaling(settings.smooth_scaling);
   remembered_.set_serpentine(settings.scan == ScanOrder::kSerpentine);
   remembered_.set_perceptual(settings.match == ColourMatch::kPerceptual);
+  remembered_.set_viewing_distance(settings.viewing_distance);
   state_->ApplySettings(settings);
   // A crop the picture cannot hold was dropped: the step says what is in force.
   history_->Replace(CurrentSettings());

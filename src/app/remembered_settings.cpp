@@ -16,6 +16,7 @@ constexpr char kStrength[] = "conversion/strength";
 constexpr char kSmoothScaling[] = "conversion/smooth_scaling";
 constexpr char kSerpentine[] = "conversion/serpentine";
 constexpr char kPerceptual[] = "conversion/perceptual";
+constexpr char kViewingDistance[] = "conversion/viewing_distance";
 
 // A value from a file anyone can edit: none unless it is there and reads as the type.
 template <typename T>
@@ -25,6 +26,11 @@ std::optional<T> Stored(const QSettings& store, const char* key) {
   if constexpr (std::is_same_v<T, int>) {
     bool ok = false;
     const int number = value.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return number;
+  } else if constexpr (std::is_same_v<T, double>) {
+    bool ok = false;
+    const double number = value.toDouble(&ok);
     if (!ok) return std::nullopt;
     return number;
   } else {
@@ -83,7 +89,8 @@ void RememberedSettings::ClearRecentFiles() { store_.remove(kRecentFiles); }
 RememberedConversion RememberedSettings::conversion() const {
   return {Stored<int>(store_, kMode), Stored<int>(store_, kMethod),
           Stored<int>(store_, kStrength), Stored<bool>(store_, kSmoothScaling),
-          Stored<bool>(store_, kSerpentine), Stored<bool>(store_, kPerceptual)};
+          Stored<bool>(store_, kSerpentine), Stored<bool>(store_, kPerceptual),
+          Stored<double>(store_, kViewingDistance)};
 }
 
 void RememberedSettings::set_mode(int mode) { store_.setValue(kMode, mode); }
@@ -102,6 +109,10 @@ void RememberedSettings::set_serpentine(bool serpentine) {
 
 void RememberedSettings::set_perceptual(bool perceptual) {
   store_.setValue(kPerceptual, perceptual);
+}
+
+void RememberedSettings::set_viewing_distance(double distance) {
+  store_.setValue(kViewingDistance, distance);
 }
 
 }  // namespace zarbex

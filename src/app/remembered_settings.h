@@ -24,6 +24,7 @@ struct RememberedConversion {
   std::optional<bool> smooth_scaling;
   std::optional<bool> serpentine;
   std::optional<bool> perceptual;  // the colour matching: perceptual, or else classic
+  std::optional<double> viewing_distance;  // in picture heights
 };
 
 class RememberedSettings {
@@ -45,6 +46,7 @@ class RememberedSettings {
   void set_smooth_scaling(bool smooth);
   void set_serpentine(bool serpentine);
   void set_perceptual(bool perceptual);
+  void set_viewing_distance(double distance);
 
  private:
   QSettings store_;

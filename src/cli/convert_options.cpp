@@ -41,6 +41,13 @@ std::optional<double> ParseDecimal(const std::string& text) {
   return value;
 }
 
+// A decimal as the help and the errors show it: 3.5, 12.
+std::string DecimalText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // "X,Y,W,H": four whole numbers.
 std::optional<PixelRect> ParseCrop(const std::string& text) {
   int values[4];
@@ -293,11 +300,28 @@ const std::vector<OptionEntry>& OptionTable() {
          return "";
        }},
       {"--best", nullptr,
-       "choose the method, scan order, colour matching and palette whose result scores best "
-       "for the mode, print them on one line and convert with them; the strength is 100 "
-       "unless --strength is given. Takes some seconds a picture",
+       "choose the method, strength, scan order, colour matching and palette whose result "
+       "scores best for the mode from the viewing distance, print them on one line and convert "
+       "with them; the strength is kept when --strength is given. Takes a second or two a "
+       "picture",
        [](ConvertOptions& o, const std::string&) -> std::string {
          o.best = true;
+         return "";
+       }},
+      {"--viewing-distance", "H",
+       "how far away the result is meant to be seen from, in picture heights, " +
+           DecimalText(kMinViewingDistance) + " to " + DecimalText(kMaxViewingDistance) +
+           " (default " + DecimalText(kDefaultViewingDistance) +
+           "): the optimising method, --auto-palette best, --best and mode 7's search choose "
+           "what looks nearest the picture from there (mode 7's from no nearer than 7), quieter "
+           "patterns when near",
+       [](ConvertOptions& o, const std::string& value) -> std::string {
+         const auto number = ParseDecimal(value);
+         if (!number || *number < kMinViewingDistance || *number > kMaxViewingDistance) {
+           return "--viewing-distance must be a number from " + DecimalText(kMinViewingDistance) +
+                  " to " + DecimalText(kMaxViewingDistance) + ", not '" + value + "'";
+         }
+         o.settings.viewing_distance = *number;
          return "";
        }},
       {"--max-pixels", "N",
@@ -588,6 +612,7 @@ std::string CompleteBest(ConvertOptions& options, const std::vector<std::string>
   }
   if (std::find(given.begin(), given.end(), "--strength") == given.end()) {
     options.settings.strength = 100;
+    options.best_strength = true;
   }
   return "";
 }

@@ -28,6 +28,7 @@ struct ConvertOptions {
   std::optional<std::vector<Colour>> palette;  // as given, in slot order
   int auto_palette = 0;  // 0 for none, method 1 or 2, or kBestAutoPalette
   bool best = false;     // choose method, scan, matching and palette by the score
+  bool best_strength = false;  // --best chooses the strength too (no --strength given)
   PictureLimits limits;                        // how large a picture may be loaded
   bool print_palette = false;
   bool print_score = false;

@@ -20,12 +20,15 @@ std::string BestLine(const ConversionState& converted) {
   const PaletteTable::Row& row = settings.palette_row();
   char score[32];
   std::snprintf(score, sizeof score, "%.3f", converted.score());
+  char distance[32];
+  std::snprintf(distance, sizeof distance, "%g", settings.viewing_distance);
   return std::string("best: ") + FindDitherMethod(settings.method)->name + ", " +
          (settings.scan == ScanOrder::kSerpentine ? "serpentine" : "left to right") + ", " +
          (settings.match == ColourMatch::kPerceptual ? "perceptual" : "classic") +
          ", palette " +
          PaletteNames({row.begin(), row.begin() + settings.screen_mode().colours}) +
-         ", score " + score + "\n";
+         ", strength " + std::to_string(settings.strength) + ", viewing distance " +
+         distance + ", score " + score + "\n";
 }
 
 }  // namespace
@@ -43,7 +46,9 @@ bool Printed(std::ostream& out, const std::string& text, std::ostream& err) {
 }
 
 Choosing ChoosingFor(const ConvertOptions& options) {
-  if (options.best) return Choosing::kBestSettings;
+  if (options.best) {
+    return options.best_strength ? Choosing::kBestSettingsAndStrength : Choosing::kBestSettings;
+  }
   switch (options.auto_palette) {
     case 1: return Choosing::kAutoPaletteFirst;
     case 2: return Choosing::kAutoPaletteSecond;

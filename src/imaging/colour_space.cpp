@@ -2,7 +2,9 @@
 #include "imaging/colour_space.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zarbex {
 namespace {
@@ -31,7 +33,34 @@ double LinearToSrgb(double v) {
   return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
 
+// The cube root by a first guess from the float's bits (dividing its exponent by three) and two
+// Newton steps; signed, as a cone response a blur carried just below zero may be.
+inline float QuickCubeRoot(float x) {
+  const float a = std::fabs(x);
+  float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) / 3 + 0x2a5137a0u);
+  y = (2.0f / 3.0f) * y + (1.0f / 3.0f) * a / (y * y);
+  y = (2.0f / 3.0f) * y + (1.0f / 3.0f) * a / (y * y);
+  y = a > 1e-30f ? y : 0.0f;
+  return std::copysign(y, x);
+}
+
 }  // namespace
+
+void ToOkLabPlanes(const float* r, const float* g, const float* b, int n, OkLabPlanes& out) {
+  out.l.resize(n), out.a.resize(n), out.b.resize(n);
+  float* l = out.l.data();
+  float* a = out.a.data();
+  float* bb = out.b.data();
+  for (int i = 0; i < n; ++i) {
+    float root[3];
+    for (int k = 0; k < 3; ++k) {
+      root[k] = QuickCubeRoot(kToCones[k][0] * r[i] + kToCones[k][1] * g[i] + kToCones[k][2] * b[i]);
+    }
+    l[i] = kToLab[0][0] * root[0] + kToLab[0][1] * root[1] + kToLab[0][2] * root[2];
+    a[i] = kToLab[1][0] * root[0] + kToLab[1][1] * root[1] + kToLab[1][2] * root[2];
+    bb[i] = kToLab[2][0] * root[0] + kToLab[2][1] * root[1] + kToLab[2][2] * root[2];
+  }
+}
 
 const std::array<float, 256>& LinearTable() {
   static const std::array<float, 256> table = [] {

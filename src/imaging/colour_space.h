@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "imaging/colour.h"
 
@@ -32,6 +33,14 @@ int EncodedOf(float linear);
 
 OkLab ToOkLab(const LinearRgb& c);
 inline OkLab ToOkLab(Colour c) { return ToOkLab(ToLinear(c)); }
+
+// OKLab of n colours given as planes of linear red, green and blue, with a cube root good to a
+// few parts in a million rather than to the last bit: many times faster, for the searches that
+// convert whole screens thousands of times. The same input always gives the same output.
+struct OkLabPlanes {
+  std::vector<float> l, a, b;
+};
+void ToOkLabPlanes(const float* r, const float* g, const float* b, int n, OkLabPlanes& out);
 
 // How OKLab moves per unit of each linear channel at c: column k is the change of (l, a, b)
 // for a unit step of channel k (red, green, blue). The cone responses are held at least at

@@ -314,7 +314,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeys) {
                                 "Open &BBC Screen... ", "Open &Recent ",
                                 "&Convert Pictures to Folder... ", "-", "E&xit Ctrl+Q",
                                 "&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "&Zoom View ", "&Serpentine Scan ", "Colour &Matching ",
-                                "&Best Palette ", "Mode &7 ", "-", "&Picture Options... ", "&About F1"}));
+                                "&Best Palette ", "Mode &7 ", "Viewing &Distance ", "-",
+                                "&Picture Options... ", "&About F1"}));
   const QList<QAction*> file = window_.menuBar()->actions()[0]->menu()->actions();
   EXPECT_EQ(file[0], window_.open_action());
   EXPECT_EQ(file[1], window_.save_action());
@@ -459,6 +460,40 @@ TEST(CaptionQuestionTest, TheLineHoldsWhatTheRowHasRoomFor) {
   auto* line = dialog.findChild<QLineEdit*>();
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->maxLength(), kMaxCaption);
+}
+
+// The viewing distance is chosen by name or as a number, is what the searches see, and is
+// remembered; a method that does not look through the eye's model does not remap for it.
+TEST_F(MainWindowTest, TheViewingDistanceIsChosenByNameOrNumberAndRemembered) {
+  OpenGradient();
+  const std::vector<QAction*>& actions = window_.distance_actions();
+  ASSERT_EQ(actions.size(), std::size(kNamedViewingDistances) + 1);
+  EXPECT_EQ(actions[1]->text(), "Desk (monitor): 3.5 picture heights");
+  EXPECT_TRUE(actions[1]->isChecked());
+  Find<QComboBox>("methodList")->setCurrentIndex(2);  // Floyd-Steinberg
+  const int refreshes = window_.refreshes;
+  actions[2]->trigger();
+  EXPECT_EQ(window_.state().settings().viewing_distance, kNamedViewingDistances[2].distance);
+  EXPECT_EQ(window_.refreshes, refreshes);
+  std::optional<double> answer = 5.5;
+  double asked = 0;  // the distance the dialog starts from
+  window_.dialogs().ask_viewing_distance = [&](double current) {
+    asked = current;
+    return answer;
+  };
+  actions.back()->trigger();
+  EXPECT_EQ(asked, kNamedViewingDistances[2].distance);
+  EXPECT_EQ(window_.state().settings().viewing_distance, 5.5);
+  EXPECT_EQ(actions.back()->text(), "&Custom: 5.5 picture heights...");
+  EXPECT_TRUE(actions.back()->isChecked());
+  answer.reset();  // cancelled: nothing changes
+  actions.back()->trigger();
+  EXPECT_EQ(window_.state().settings().viewing_distance, 5.5);
+  EXPECT_TRUE(actions.back()->isChecked());
+  actions[0]->trigger();
+  CountingWindow next;
+  EXPECT_EQ(next.state().settings().viewing_distance, kNamedViewingDistances[0].distance);
+  EXPECT_TRUE(next.distance_actions()[0]->isChecked());
 }
 
 // The third way to choose a palette, beside the Auto Palette button's two.
@@ -759,6 +794,7 @@ TEST_F(MainWindowTest, UndoAndRedoWalkBackAndForthThroughTheChanges) {
       [this] { QTest::mouseClick(window_.swatch(1), Qt::LeftButton); },
       [this] { window_.serpentine_action()->trigger(); },
       [this] { window_.match_action(ColourMatch::kPerceptual)->trigger(); },
+      [this] { window_.distance_actions()[2]->trigger(); },
       [this] {
         window_.picture_options_action()->trigger();
         window_.picture_dialog()->brightness()->setValue(40);
@@ -785,6 +821,10 @@ TEST_F(MainWindowTest, UndoAndRedoWalkBackAndForthThroughTheChanges) {
     EXPECT_EQ(Find<QCheckBox>("smoothScaling")->isChecked(), settings.smooth_scaling);
     EXPECT_EQ(window_.serpentine_action()->isChecked(), settings.scan == ScanOrder::kSerpentine);
     EXPECT_TRUE(window_.match_action(settings.match)->isChecked());
+    for (std::size_t d = 0; d < std::size(kNamedViewingDistances); ++d) {
+      EXPECT_EQ(window_.distance_actions()[d]->isChecked(),
+                kNamedViewingDistances[d].distance == settings.viewing_distance);
+    }
     EXPECT_EQ(window_.swatch(1)->colour(), settings.palette.Get(settings.mode, 1));
     if (PictureDialog* dialog = window_.picture_dialog()) {
       EXPECT_EQ(dialog->brightness()->value(), settings.adjustments.brightness);

@@ -122,6 +122,25 @@ TEST_F(BatchCommandTest, EachPictureAsASingleRunMakesItWhateverTheWorkers) {
   }
 }
 
+// The viewing distance is one of the settings every picture of a batch is converted with: mode
+// 7's search sees through it.
+TEST_F(BatchCommandTest, EachPictureIsSeenFromTheViewingDistanceGiven) {
+  const std::string picture = (in_ / "one.png").string();
+  const auto single = [&](const std::string& distance) {
+    const fs::path output = temp_.path() / ("one-" + distance);
+    EXPECT_EQ(Run({picture, output.string(), "--mode", "7", "--viewing-distance", distance}), 0)
+        << err_.str();
+    return ReadText(output);
+  };
+  const std::string far = single("12");
+  EXPECT_NE(far, single("3.5"));
+  ASSERT_EQ(Run({"--out-dir", out_dir_.string(), picture, "--mode", "7", "--viewing-distance",
+                 "12"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(ReadText(out_dir_ / "one"), far);
+}
+
 // A picture that fails is reported and the others go on; the run says what failed and exits 1.
 TEST_F(BatchCommandTest, GoesOnPastABadPictureAndSaysWhatFailed) {
   std::ofstream(in_ / "inner" / "broken.gif") << "GIF89a";

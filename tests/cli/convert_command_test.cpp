@@ -190,26 +190,31 @@ TEST_F(ConvertCommandTest, AutoPaletteBestKeepsThePicturesColours) {
   }
 }
 
-// --best says what it chose, and the dump is what those settings make.
+// --best says what it chose, and the dump is what those settings make, seen from the distance
+// given.
 TEST_F(ConvertCommandTest, BestPrintsItsChoiceAndConvertsWithIt) {
   const std::string output = (dir_ / "best.scr").string();
-  ASSERT_EQ(Run({input_, output, "--mode", "2", "--best", "--score"}), 0) << err_.str();
+  ASSERT_EQ(Run({input_, output, "--mode", "2", "--best", "--score", "--viewing-distance", "7"}), 0)
+      << err_.str();
   const std::string printed = out_.str();
   char method[32] = {}, scan[32] = {}, match[32] = {}, palette[96] = {};
-  double score = 0, again = 0;
+  int strength = -1;
+  double distance = 0, score = 0, again = 0;
   ASSERT_EQ(std::sscanf(printed.c_str(),
-                        "best: %31[^,], %31[^,], %31[^,], palette %95[^ ] score %lf\nscore: %lf",
-                        method, scan, match, palette, &score, &again),
-            6)
+                        "best: %31[^,], %31[^,], %31[^,], palette %95[^ ] strength %d, viewing "
+                        "distance %lf, score %lf\nscore: %lf",
+                        method, scan, match, palette, &strength, &distance, &score, &again),
+            8)
       << printed;
   EXPECT_EQ(std::string(palette), "black,red,green,yellow,blue,magenta,cyan,white,");
+  EXPECT_EQ(distance, 7.0);
   EXPECT_EQ(score, again);
   const DitherMethodEntry* chosen = nullptr;
   for (const DitherMethodEntry& entry : MethodTable) {
     if (std::string(method) == entry.name) chosen = &entry;
   }
   ASSERT_NE(chosen, nullptr) << method;
-  const QualityReference reference(*picture_);
+  const QualityReference reference(*picture_, 7.0);
   RemapOptions options{std::string(scan) == "serpentine" ? ScanOrder::kSerpentine
                                                           : ScanOrder::kLeftToRight,
                        ColourDistance(std::string(match) == "perceptual" ? ColourMatch::kPerceptual
@@ -217,7 +222,7 @@ TEST_F(ConvertCommandTest, BestPrintsItsChoiceAndConvertsWithIt) {
   options.reference = &reference;
   const auto working = ScaledCopy(*picture_, 160, 256, Smooth);
   const auto remapped =
-      RemapImage(*working, 2, chosen->code, 100, DefaultPaletteTable(), options);
+      RemapImage(*working, 2, chosen->code, strength, DefaultPaletteTable(), options);
   EXPECT_EQ(ReadBytes(output), *EncodeBBCScreen(*remapped, 2, DefaultPaletteTable()));
   EXPECT_NEAR(reference.ScoreOf(*remapped), score, 0.0005);
   // No worse than any of the original methods at full strength.
@@ -225,6 +230,15 @@ TEST_F(ConvertCommandTest, BestPrintsItsChoiceAndConvertsWithIt) {
     const auto other = RemapImage(*working, 2, original, 100, DefaultPaletteTable());
     EXPECT_LE(score, reference.ScoreOf(*other) + 0.0005) << original;
   }
+}
+
+// A strength given is kept by --best, which otherwise chooses one.
+TEST_F(ConvertCommandTest, BestKeepsAStrengthGiven) {
+  ASSERT_EQ(Run({input_, (dir_ / "s.scr").string(), "--mode", "5", "--best", "--strength", "60"}),
+            0)
+      << err_.str();
+  EXPECT_NE(out_.str().find(", strength 60, viewing distance 3.5, score "), std::string::npos)
+      << out_.str();
 }
 
 // Every method of the table is reachable by its name, with the scan order and the colour
@@ -281,6 +295,9 @@ TEST_F(ConvertCommandTest, UsageErrorsWriteNothing) {
       {input_, output, "--auto-palette", "3"},
       {input_, output, "--auto-palette", "Best"},
       {input_, output, "--best=yes"},
+      {input_, output, "--viewing-distance", "1.4"},
+      {input_, output, "--viewing-distance", "12.5"},
+      {input_, output, "--viewing-distance", "near"},
       {input_, output, "--best", "--dither", "simple"},
       {input_, output, "--best", "--serpentine"},
       {input_, output, "--colour-match", "classic", "--best"},
@@ -799,7 +816,8 @@ TEST_F(ConvertCommandTest, ModeSevenSavesTheSearchedScreenAndReadsItBack) {
   ASSERT_EQ(Run({input_, dump, "--mode", "7", "--preview", preview, "--score"}), 0) << err_.str();
   const std::vector<unsigned char> bytes = ReadBytes(dump);
   const auto grid = ScaledCopy(*picture_, kTeletextGridWidth, kTeletextGridHeight, Smooth);
-  const std::vector<std::uint8_t> searched = *SearchTeletextScreen(*grid, {});
+  const std::vector<std::uint8_t> searched =
+      *SearchTeletextScreen(*grid, {}, 0, {}, TeletextSearchEye(kDefaultViewingDistance));
   EXPECT_EQ(bytes, std::vector<unsigned char>(searched.begin(), searched.end()));
   const auto inf = ReadBytes(dump + ".inf");
   EXPECT_EQ(std::string(inf.begin(), inf.end()), "$.M7.SCR  007C00 000000 0003E8");

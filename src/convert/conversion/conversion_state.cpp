@@ -31,6 +31,7 @@ Search SearchFor(Choosing choosing) {
   switch (choosing) {
     case Choosing::kBestPalette: return Search::kBestPalette;
     case Choosing::kBestSettings: return Search::kBestSettings;
+    case Choosing::kBestSettingsAndStrength: return Search::kBestSettingsAndStrength;
     default: return Search::kNone;
   }
 }
@@ -166,11 +167,12 @@ void ConversionState::ApplyRemap(Search search, RemapResult result) {
   if (search != Search::kNone) {
     // Only what the search chose: anything else may have been set since it started.
     const ConversionSettings& chosen = result.settings;
-    if (search == Search::kBestSettings) {
+    if (search == Search::kBestSettings || search == Search::kBestSettingsAndStrength) {
       settings_.method = chosen.method;
       settings_.scan = chosen.scan;
       settings_.match = chosen.match;
     }
+    if (search == Search::kBestSettingsAndStrength) settings_.strength = chosen.strength;
     const int colours = chosen.screen_mode().colours;
     const PaletteTable::Row& row = chosen.palette_row();
     UsePalette(settings_, std::vector<Colour>(row.begin(), row.begin() + colours));
@@ -357,6 +359,16 @@ void ConversionState::SetTeletextOptions(const TeletextOptions& options) {
   if (mode().kind == ScreenKind::kTeletext) RunFrom(Stage::kRemap);
 }
 
+void ConversionState::SetViewingDistance(double distance) {
+  if (!std::isfinite(distance)) return;
+  distance = std::clamp(distance, kMinViewingDistance, kMaxViewingDistance);
+  if (distance == settings_.viewing_distance) return;
+  settings_.viewing_distance = distance;
+  // Only the slow searches' screens (the optimising method's, mode 7's) and the score depend
+  // on it.
+  if (settings_.slow() || scoring_) RunFrom(Stage::kRemap);
+}
+
 void ConversionState::SetPaletteSlot(int slot, Colour colour) {
   if (slot < 0 || slot >= PaletteTable::kSlots) return;
   settings_.palette.Set(settings_.mode, slot, colour);
@@ -435,6 +447,12 @@ void ConversionState::ApplySettings(const ConversionSettings& settings) {
     }
   }
   if (wanted == settings_) return;
+  ConversionSettings same_but_distance = wanted;
+  same_but_distance.viewing_distance = settings_.viewing_distance;
+  if (same_but_distance == settings_ && !wanted.slow() && !scoring_) {
+    settings_ = wanted;  // nothing shown depends on it
+    return;
+  }
   Stage first = Stage::kRemap;
   if (wanted.adjustments != settings_.adjustments) first = Stage::kAdjust;
   if (wanted.mode != settings_.mode) {

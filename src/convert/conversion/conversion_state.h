@@ -35,6 +35,7 @@ enum class Choosing {
   kAutoPaletteSecond,  // by its second
   kBestPalette,        // by the score, as RunBestPalette
   kBestSettings,       // the method, scan, matching and palette by the score
+  kBestSettingsAndStrength,  // those and the strength
 };
 
 class ConversionState {
@@ -88,6 +89,8 @@ class ConversionState {
   void SetColourMatch(ColourMatch match);
   // The codes mode 7's search may use, and its caption; remaps only in mode 7.
   void SetTeletextOptions(const TeletextOptions& options);
+  // In picture heights; only the searches by the score look at it.
+  void SetViewingDistance(double distance);
   void SetPaletteSlot(int slot, Colour colour);
   // Where the picture lands on the grid. A crop that leaves the picture is reported and
   // changes nothing; one that leaves a picture opened later is dropped then.

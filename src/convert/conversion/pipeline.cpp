@@ -152,12 +152,12 @@ std::optional<QualityReference> ReferenceOf(const Picture& picture,
       settings.screen_mode().area_lines == kDisplayLines) {
     // A picture reduced while read stands for the whole one: the score averages it over cells
     // far larger than its pixels.
-    return QualityReference(KeptOf(picture));
+    return QualityReference(KeptOf(picture), settings.viewing_distance);
   }
   const DisplayAspectEntry& display = DisplayAspectOf(DisplayAspect::k640x512);
   const auto meant = PlacedAny(picture, settings, display.width, display.height);
   if (!meant) return std::nullopt;
-  return QualityReference(*meant);
+  return QualityReference(*meant, settings.viewing_distance);
 }
 
 }  // namespace

@@ -31,9 +31,12 @@ void Run(const RemapWork& work, WorkToken& token, RemapResult& result) {
     ReportError("Unable to perform image operations in " + work.routine + "().");
     return;
   }
-  if (search == Search::kBestSettings) {
-    BestSettings best = FindBestSettings(*work.working, work.area, *reference, settings,
-                                         token.Part(0, 1), work.threads);
+  if (search == Search::kBestSettings || search == Search::kBestSettingsAndStrength) {
+    BestSettings best = FindBestSettings(
+        *work.working, work.area, *reference, settings,
+        {.choose_strength = search == Search::kBestSettingsAndStrength,
+         .threads = work.threads,
+         .progress = token.Part(0, 1)});
     if (!best.screen && token.cancelled()) return;
     settings = best.settings;
     result.remapped = std::move(best.screen);

@@ -22,6 +22,7 @@ enum class Search {
   kNone,
   kBestPalette,   // the mode's palette, with the settings' method
   kBestSettings,  // the method, scan order, colour matching and palette
+  kBestSettingsAndStrength,  // those and the strength
 };
 
 struct RemapWork {

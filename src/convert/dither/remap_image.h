@@ -8,6 +8,7 @@
 
 #include "convert/dither/colour_distance.h"
 #include "convert/machine/screen_mode.h"
+#include "convert/machine/viewing_distance.h"
 #include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
 
@@ -37,6 +38,9 @@ struct RemapOptions {
   // The picture as seen, by which the optimising method chooses the diffusion it starts from;
   // none: the source as seen. Must outlive the call.
   const QualityReference* reference = nullptr;
+  // For the optimising method, in picture heights: how far away its result is meant to be
+  // seen from. A reference given above brings its own.
+  double viewing_distance = kDefaultViewingDistance;
   // The part of the image that is the picture; empty for the whole image. Only it is remapped,
   // so no error crosses its edge; the rest is border, already a slot's Colour, and stays as it
   // is (the optimising method still sees it, as the eye does).

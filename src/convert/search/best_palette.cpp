@@ -31,7 +31,8 @@ std::vector<std::vector<Colour>> CandidatePalettes(int count) {
 BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
                             const QualityReference& reference,
                             const ConversionSettings& settings,
-                            const std::function<bool(double fraction)>& progress, int threads) {
+                            const std::function<bool(double fraction)>& progress,
+                            int threads) {
   const std::vector<RankedPalette> ranked =
       RankPalettes(working, area, reference, settings, progress, threads);
   if (ranked.empty()) return {};
@@ -42,13 +43,14 @@ std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelR
                                         const QualityReference& reference,
                                         const ConversionSettings& settings,
                                         const std::function<bool(double fraction)>& progress,
-                                        int threads) {
+                                        int threads,
+                                        std::vector<std::vector<Colour>> candidates) {
   const ScreenMode* mode = FindScreenMode(settings.mode);
   if (mode == nullptr || mode->kind != ScreenKind::kBitmap ||
       FindDitherMethod(settings.method) == nullptr) {
     return {};
   }
-  std::vector<std::vector<Colour>> candidates = CandidatePalettes(mode->colours);
+  if (candidates.empty()) candidates = CandidatePalettes(mode->colours);
   if (!CoversImage(working, area)) {
     // A border keeps its colour wherever it can: the reference shows it in that colour.
     const Colour border = settings.border_colour();

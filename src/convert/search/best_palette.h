@@ -28,17 +28,17 @@ struct BestPalette {
 // optimising method with the diffusion it starts from; refining is left to the remap that
 // follows), and keeps the palette whose result scores best against the reference, the first
 // candidate winning ties. Where there is a border, the border's colour, when a candidate holds
-// it, stays in the border's slot. Shared among `threads` threads (0: one a processor), it comes
-// out the same on any number. The progress is called on the calling thread; false stops the
-// search, which then finds nothing.
+// it, stays in the border's slot. Uses the threads given (0: every processor) and comes out the
+// same on any number. The progress is called on the calling thread; false stops the search,
+// which then finds nothing.
 BestPalette FindBestPalette(const RasterImage& working, const PixelRect& area,
                             const QualityReference& reference,
                             const ConversionSettings& settings,
                             const std::function<bool(double fraction)>& progress = {},
                             int threads = 0);
 
-// Every candidate the same search tries, with its score, the best first (ties in candidate
-// order); none when it was stopped or nothing could be tried.
+// Every candidate the same search tries (or only those given), with its score, the best first
+// (ties in candidate order); none when it was stopped or nothing could be tried.
 struct RankedPalette {
   std::vector<Colour> colours;
   double score = 0;
@@ -47,7 +47,8 @@ std::vector<RankedPalette> RankPalettes(const RasterImage& working, const PixelR
                                         const QualityReference& reference,
                                         const ConversionSettings& settings,
                                         const std::function<bool(double fraction)>& progress = {},
-                                        int threads = 0);
+                                        int threads = 0,
+                                        std::vector<std::vector<Colour>> candidates = {});
 
 // Puts the colours into slots 0..n-1 of the settings' mode's row.
 void UsePalette(ConversionSettings& settings, const std::vector<Colour>& colours);

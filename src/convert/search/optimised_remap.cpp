@@ -12,8 +12,9 @@
 namespace zarbex {
 namespace {
 
-// Where each search ends on the progress: each takes about half as long as the one before.
-constexpr double kRoundEnds[] = {0.65, 0.85, 0.95, 1.0};
+// Where each search ends on the progress: the second takes about half as long as the first.
+// A third and fourth would find a little more still (well under 1%) for another half.
+constexpr double kRoundEnds[] = {0.7, 1.0};
 
 }  // namespace
 
@@ -21,17 +22,17 @@ double StartOptimised(RasterImage& image, std::span<const Colour> slots, int str
                       const QualityReference& reference, const PixelRect& area) {
   std::unique_ptr<RasterImage> best;
   double best_score = 0;
-  const auto options_of = [&area](const StartingDiffusion& start) {
+  const auto options_of = [&area](const OptimisedStart& start) {
     RemapOptions options(start.scan, ColourDistance(start.match));
     options.area = area;
     return options;
   };
   // Diffusions need no mode: only the optimising row itself does.
-  for (const StartingDiffusion& start : kStartingDiffusions) {
+  for (const OptimisedStart& start : kOptimisedStarts) {
     auto candidate = CloneImage(image);
     if (!candidate ||
-        !RemapWithSlots(*candidate, 0, slots, *FindDitherMethod(start.method), strength,
-                        options_of(start))) {
+        !RemapWithSlots(*candidate, 0, slots, *FindDitherMethod(start.method),
+                        start.strength(strength), options_of(start))) {
       break;
     }
     const double score = reference.ScoreOf(*candidate);
@@ -45,8 +46,8 @@ double StartOptimised(RasterImage& image, std::span<const Colour> slots, int str
     return best_score;
   }
   // No room for a copy: the first diffusion, made in place.
-  const StartingDiffusion& first = kStartingDiffusions[0];
-  if (!RemapWithSlots(image, 0, slots, *FindDitherMethod(first.method), strength,
+  const OptimisedStart& first = kOptimisedStarts[0];
+  if (!RemapWithSlots(image, 0, slots, *FindDitherMethod(first.method), first.strength(strength),
                       options_of(first))) {
     return -1;
   }
@@ -58,13 +59,14 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
   const auto target = CloneImage(image);
   std::optional<QualityReference> own;
   const QualityReference* reference = options.reference;
-  if (reference == nullptr) reference = &own.emplace(target ? *target : image);
+  if (reference == nullptr) {
+    reference = &own.emplace(target ? *target : image, options.viewing_distance);
+  }
   if (StartOptimised(image, slots, strength, *reference, options.area) < 0) return false;
   // Stopped while it started: the start is the nearest screen so far.
   if (!target || (options.progress && !options.progress(0))) return true;
   // The search measures the eye's response at the screen it starts from; another search,
-  // measuring at the last one's result, finds a little more (about 1%, then less) in about half
-  // the time, until one changes nothing.
+  // measuring at the first one's result, finds a little more (about 1%) in about half the time.
   double from = 0;
   for (const double to : kRoundEnds) {
     RefineProgress progress;
@@ -75,7 +77,7 @@ bool RemapOptimised(RasterImage& image, int mode, std::span<const Colour> slots,
       };
     }
     const RefineOutcome outcome =
-        RefineScreen(*target, image, slots, mode, progress, options.area);
+        RefineScreen(*target, image, slots, mode, progress, options.area, reference->model());
     if (!outcome.refined || outcome.stopped || outcome.changes == 0) break;
     from = to;
   }

@@ -11,19 +11,24 @@
 
 namespace zarbex {
 
-// The diffusions the search may start from, each with the scan and matching that suit it best;
-// the first wins a tie.
-struct StartingDiffusion {
+// The remaps the search may start from, each with the scan and matching that suit it best and
+// the share of the strength it is made at; the first wins a tie. The gentler diffusion and the
+// ordered pattern are quieter, which wins when the viewer sits near.
+struct OptimisedStart {
   int method;
   ScanOrder scan;
   ColourMatch match;
+  int percent = 100;  // of the strength asked for
+  int strength(int asked) const { return asked * percent / 100; }
 };
-inline constexpr StartingDiffusion kStartingDiffusions[] = {
+inline constexpr OptimisedStart kOptimisedStarts[] = {
     {kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual},
     {kDitherSierra24A, ScanOrder::kSerpentine, ColourMatch::kPerceptual},
+    {kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 70},
+    {kDitherBlueNoise, ScanOrder::kLeftToRight, ColourMatch::kPerceptual},
 };
 
-// In place: the image's area (empty: all of it) becomes the starting diffusion, at the
+// In place: the image's area (empty: all of it) becomes the start, at its share of the
 // strength, that scores best against the reference; the rest is left as it is. Its score;
 // negative when there was no room to work.
 double StartOptimised(RasterImage& image, std::span<const Colour> slots, int strength,

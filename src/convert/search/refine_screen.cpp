@@ -32,6 +32,7 @@
 
 #include "convert/dither/colour_distance.h"
 #include "convert/machine/screen_mode.h"
+#include "convert/search/quality_score.h"
 #include "convert/search/share_out.h"
 #include "convert/search/viewing_model.h"
 
@@ -39,7 +40,7 @@ namespace zarbex {
 namespace {
 
 constexpr int kBandRows = 32;
-static_assert(kBandRows > 4 * EyeBlur::kMaxRadius, "bands of one parity must not meet");
+static_assert(kBandRows > 4 * EyeBlur::kMaxRadiusDown, "bands of one parity must not meet");
 static_assert(kCellsDown % (2 * kBandRows) == 0, "every band has a partner of the other parity");
 constexpr int kBands = kCellsDown / kBandRows;
 
@@ -90,8 +91,8 @@ Metric MetricOf(const std::array<OkLab, 3>& j) {
   return {dot(0, 0), dot(0, 1), dot(0, 2), dot(1, 1), dot(1, 2), dot(2, 2)};
 }
 
-// Where a pixel of the mode falls among the cells: mode 0's pixels are half a cell, the
-// others cover 1, 2 or 4 whole cells.
+// Where a pixel of the mode falls among the cells: 1, 2, 4 or 8 whole cells across, one down
+// (a cell shared by several pixels is kept general, for grids finer than the cells).
 struct Footprint {
   int cells;     // cells covered across
   int per_cell;  // pixels sharing a cell
@@ -106,29 +107,34 @@ struct Footprint {
 
 // The blurs of one pixel's light, as the weight each cell around it gets, before the edge
 // normalisers: across from reach cells before its first cell to reach after its last, down
-// from reach rows above to reach below. Colour and lightness share the colour blur's reach.
+// from reach_down rows above to reach_down below. Colour and lightness share the colour blur's
+// reach, which is the wider.
 struct PixelBlur {
-  static constexpr int kMaxSpan = 4 + 2 * EyeBlur::kMaxRadius;
-  int reach;
+  static constexpr int kMaxCells = 8;
+  static constexpr int kMaxSpan = kMaxCells + 2 * EyeBlur::kMaxRadius;
+  int reach;       // across
+  int reach_down;
   int span;  // positions across
   std::array<float, kMaxSpan> colour_across{}, light_across{};
-  std::array<float, 2 * EyeBlur::kMaxRadius + 1> colour_down{}, light_down{};
+  std::array<float, 2 * EyeBlur::kMaxRadiusDown + 1> colour_down{}, light_down{};
 
-  explicit PixelBlur(const Footprint& footprint)
-      : reach(ColourBlur().radius), span(footprint.cells + 2 * ColourBlur().radius) {
+  PixelBlur(const Footprint& footprint, const ViewingModel& model)
+      : reach(model.colour().across.radius),
+        reach_down(model.colour().down.radius),
+        span(footprint.cells + 2 * model.colour().across.radius) {
     const auto tap = [](const EyeBlur& blur, int k) {
       k = k < 0 ? -k : k;
       return k <= blur.radius ? blur.taps[k] : 0.0f;
     };
     for (int i = 0; i < span; ++i) {
       for (int c = 0; c < footprint.cells; ++c) {
-        colour_across[i] += footprint.weight * tap(ColourBlur(), i - reach - c);
-        light_across[i] += footprint.weight * tap(LightnessBlur(), i - reach - c);
+        colour_across[i] += footprint.weight * tap(model.colour().across, i - reach - c);
+        light_across[i] += footprint.weight * tap(model.lightness().across, i - reach - c);
       }
     }
-    for (int k = -reach; k <= reach; ++k) {
-      colour_down[k + reach] = tap(ColourBlur(), k);
-      light_down[k + reach] = tap(LightnessBlur(), k);
+    for (int k = -reach_down; k <= reach_down; ++k) {
+      colour_down[k + reach_down] = tap(model.colour().down, k);
+      light_down[k + reach_down] = tap(model.lightness().down, k);
     }
   }
 };
@@ -149,19 +155,19 @@ struct Reach {
 class Refiner {
  public:
   Refiner(const RasterImage& target, const RasterImage& screen, std::span<const Colour> slots,
-          const PixelRect& area, int threads)
+          const PixelRect& area, int threads, const ViewingModel& model)
       : width_(screen.width()),
         area_(area),
         threads_(threads),
+        model_(model),
         footprint_(width_),
-        blur_(footprint_),
-        colour_blur_(ColourBlur()),
-        light_blur_(LightnessBlur()),
+        blur_(footprint_, model),
+        colour_blur_(model.colour()),
+        light_blur_(model.lightness()),
         colour_normaliser_(kCellCount),
         light_normaliser_(kCellCount),
         dirty_(static_cast<std::size_t>(width_) * kCellsDown, 1),
-        target_seen_(Perceive(ToDisplayCells(target))),
-        target_lab_(kCellCount),
+        target_seen_(model.Perceive(ToDisplayCells(target))),
         metric_(kCellCount),
         pixel_metric_(static_cast<std::size_t>(width_) * kCellsDown),
         slot_(screen.pixel_count()),
@@ -178,10 +184,11 @@ class Refiner {
     }
     for (int c = 0; c < kCellCount; ++c) {
       const int cx = c % kCellsAcross, cy = c / kCellsAcross;
-      target_lab_[c] = ToOkLab(target_seen_.at(c));
-      colour_normaliser_[c] = colour_blur_.across_normaliser[cx] * colour_blur_.down_normaliser[cy];
-      light_normaliser_[c] = light_blur_.across_normaliser[cx] * light_blur_.down_normaliser[cy];
+      colour_normaliser_[c] = colour_blur_.across.normaliser[cx] * colour_blur_.down.normaliser[cy];
+      light_normaliser_[c] = light_blur_.across.normaliser[cx] * light_blur_.down.normaliser[cy];
     }
+    ToOkLabPlanes(target_seen_.r.data(), target_seen_.g.data(), target_seen_.b.data(), kCellCount,
+                  target_lab_);
     EstimateOverlaps();
   }
 
@@ -201,7 +208,7 @@ class Refiner {
         }
       }
     }
-    const DisplayCells seen = Perceive(cells);
+    const DisplayCells seen = model_.Perceive(cells);
     KeepIfNearest(seen);
     std::array<std::vector<float>, 3> colour_part;
     for (auto& plane : colour_part) plane.assign(kCellCount, 0.0f);
@@ -213,26 +220,37 @@ class Refiner {
       const Vec3 parts = BackParts(c, metric_[c].Times(e), light_part[c]);
       for (int k = 0; k < 3; ++k) colour_part[k][c] = parts[k];
     }
-    std::vector<float> blurred(kCellCount), light_blurred(kCellCount);
-    BlurPlane(light_part.data(), light_blurred.data(), LightnessBlur(), false);
-    for (int k = 0; k < 3; ++k) {
-      BlurPlane(colour_part[k].data(), blurred.data(), ColourBlur(), false);
-      for (int c = 0; c < kCellCount; ++c) {
-        error_[c][k] = blurred[c] + kLuminance[k] * light_blurred[c];
+    // The four planes blurred at once, each thread with its own scratch rows.
+    std::array<std::vector<float>, 4> blurred;
+    ShareOut(4, threads_, [&](int k) {
+      blurred[k].resize(kCellCount);
+      if (k < 3) {
+        BlurPlane(colour_part[k].data(), blurred[k].data(), colour_blur_, false);
+      } else {
+        BlurPlane(light_part.data(), blurred[k].data(), light_blur_, false);
       }
+    });
+    for (int c = 0; c < kCellCount; ++c) {
+      for (int k = 0; k < 3; ++k) error_[c][k] = blurred[k][c] + kLuminance[k] * blurred[3][c];
     }
   }
 
   // Each cell's metric, at the screen as seen at the start and weighted by one over its
   // distance there; then every pixel's A.
   void MeasureAtStart(const DisplayCells& seen) {
-    for (int c = 0; c < kCellCount; ++c) {
-      const LinearRgb here = seen.at(c);
-      const float distance = std::sqrt(SquaredDistance(ToOkLab(here), target_lab_[c]));
-      metric_[c] = MetricOf(OkLabSlopes(here, kConeFloor));
-      metric_[c].Scale(kTypicalDistance / std::max(distance, kWeightFloor));
-    }
-    ShareOut(kCellsDown, threads_, [this](int y) { PixelMetricsOfRow(y); });
+    OkLabPlanes lab;
+    ToOkLabPlanes(seen.r.data(), seen.g.data(), seen.b.data(), kCellCount, lab);
+    ShareOut(kCellsDown, threads_, [&](int y) {
+      for (int c = y * kCellsAcross; c < (y + 1) * kCellsAcross; ++c) {
+        const LinearRgb here = seen.at(c);
+        const float dl = lab.l[c] - target_lab_.l[c], da = lab.a[c] - target_lab_.a[c],
+                    db = lab.b[c] - target_lab_.b[c];
+        const float distance = std::sqrt(dl * dl + da * da + db * db);
+        metric_[c] = MetricOf(OkLabSlopes(here, kConeFloor));
+        metric_[c].Scale(kTypicalDistance / std::max(distance, kWeightFloor));
+      }
+    });
+    PixelMetrics();
     measured_ = true;
   }
 
@@ -241,10 +259,9 @@ class Refiner {
   // screen as it stands at each fresh start, and at the end, is measured as the score measures
   // it, and the nearest is what the search gives back.
   void KeepIfNearest(const DisplayCells& seen) {
-    double distance = 0;
-    for (int c = 0; c < kCellCount; ++c) {
-      distance += std::sqrt(SquaredDistance(ToOkLab(seen.at(c)), target_lab_[c]));
-    }
+    OkLabPlanes lab;
+    ToOkLabPlanes(seen.r.data(), seen.g.data(), seen.b.data(), kCellCount, lab);
+    const double distance = SumOfDistances(lab, target_lab_);
     if (nearest_slot_.empty() || distance < nearest_distance_) {
       nearest_distance_ = distance;
       nearest_slot_ = slot_;
@@ -281,7 +298,7 @@ class Refiner {
 
   // How the pixel at (x, y) reaches the cell (cx, cy), which must lie within its blur.
   Reach ReachOf(int x, int y, int cx, int cy) const {
-    const int i = cx - footprint_.FirstCell(x) + blur_.reach, j = cy - y + blur_.reach;
+    const int i = cx - footprint_.FirstCell(x) + blur_.reach, j = cy - y + blur_.reach_down;
     const int c = cy * kCellsAcross + cx;
     return {blur_.colour_across[i] * blur_.colour_down[j] * colour_normaliser_[c],
             blur_.light_across[i] * blur_.light_down[j] * light_normaliser_[c]};
@@ -293,8 +310,9 @@ class Refiner {
   };
   Window BlurWindow(int x, int y, int widen) const {
     const int first = footprint_.FirstCell(x), r = blur_.reach + widen;
+    const int rd = blur_.reach_down + widen;
     return {std::max(0, first - r), std::min(kCellsAcross, first + footprint_.cells + r),
-            std::max(0, y - r), std::min(kCellsDown, y + r + 1)};
+            std::max(0, y - rd), std::min(kCellsDown, y + rd + 1)};
   }
 
   // A cell's error as seen, weighed by the metric (f = M e), split for carrying back through
@@ -321,13 +339,13 @@ class Refiner {
     };
     const auto down = [&](const auto& p, const auto& q, int dcy) {
       float sum = 0;
-      for (int j = 0; j < 2 * blur_.reach + 1; ++j) {
-        if (j - dcy >= 0 && j - dcy <= 2 * blur_.reach) sum += p[j] * q[j - dcy];
+      for (int j = 0; j < 2 * blur_.reach_down + 1; ++j) {
+        if (j - dcy >= 0 && j - dcy <= 2 * blur_.reach_down) sum += p[j] * q[j - dcy];
       }
       return sum;
     };
     for (int dcy = -1; dcy <= 1; ++dcy) {
-      for (int dcx = -4; dcx <= 4; ++dcx) {
+      for (int dcx = -kMaxStep; dcx <= kMaxStep; ++dcx) {
         const float cc = across(blur_.colour_across, blur_.colour_across, dcx) *
                          down(blur_.colour_down, blur_.colour_down, dcy);
         const float cl = across(blur_.colour_across, blur_.light_across, dcx) *
@@ -336,44 +354,91 @@ class Refiner {
                              down(blur_.light_down, blur_.colour_down, dcy);
         const float ll = across(blur_.light_across, blur_.light_across, dcx) *
                          down(blur_.light_down, blur_.light_down, dcy);
-        overlap_estimate_[dcy + 1][dcx + 4] = {cc, cl - 2 * cc, ll - cl + cc};
+        overlap_estimate_[dcy + 1][dcx + kMaxStep] = {cc, cl - 2 * cc, ll - cl + cc};
       }
     }
   }
 
-  // A = sum over cells of K'MK for the pixel's K = a I + (l - a) 1 w'.
-  void PixelMetricsOfRow(int y) {
-    for (int x = 0; x < width_; ++x) {
-      Metric& a_total = pixel_metric_[Index(x, y)];
-      if (x % footprint_.per_cell != 0) {
-        a_total = pixel_metric_[Index(x - 1, y)];  // the same cell as its left neighbour
-        continue;
+  // A = sum over cells of K'MK for the pixel's K = a I + (l - a) 1 w', for every pixel at once.
+  // With a = colour and l = light (each an across tap times a down tap times the cell's
+  // normaliser), every term is a field of the cells' metrics and normalisers blurred by a
+  // product of kernels: colour by colour, colour by lightness, lightness by lightness. So two
+  // passes of a few taps each, across then down, rather than a whole window for each pixel.
+  void PixelMetrics() {
+    // The fields: the colour-only metric (6), the mixed term's parts (3 + 3) and the grey
+    // term's (3 single planes), by the kernel that blurs them.
+    constexpr int kColourOnly = 0, kMixedCC = 6, kGreyCC = 9, kMixedCL = 10, kGreyCL = 13,
+                  kGreyLL = 14, kFields = 15;
+    const auto kernel_of = [](int f) { return f < kMixedCL ? 0 : (f < kGreyLL ? 1 : 2); };
+    std::array<std::array<float, PixelBlur::kMaxSpan>, 3> across_taps{};
+    std::array<std::array<float, 2 * EyeBlur::kMaxRadiusDown + 1>, 3> down_taps{};
+    for (int i = 0; i < blur_.span; ++i) {
+      const float a = blur_.colour_across[i], l = blur_.light_across[i];
+      across_taps[0][i] = a * a, across_taps[1][i] = a * l, across_taps[2][i] = l * l;
+    }
+    const int rows = 2 * blur_.reach_down + 1;
+    for (int j = 0; j < rows; ++j) {
+      const float a = blur_.colour_down[j], l = blur_.light_down[j];
+      down_taps[0][j] = a * a, down_taps[1][j] = a * l, down_taps[2][j] = l * l;
+    }
+    const std::size_t plane = static_cast<std::size_t>(width_) * kCellsDown;
+    std::vector<float> across(kFields * plane);
+    ShareOut(kCellsDown, threads_, [&](int y) {
+      std::vector<float> field(kFields * kCellsAcross);
+      for (int cx = 0; cx < kCellsAcross; ++cx) {
+        const int c = y * kCellsAcross + cx;
+        const float zc = colour_normaliser_[c], zl = light_normaliser_[c];
+        const float cc = zc * zc, cl = zc * zl, ll = zl * zl;
+        const Metric& m = metric_[c];
+        const Vec3 m1 = m.Times({1, 1, 1});
+        const float g = m.OfGrey();
+        const float values[kFields] = {cc * m.xx, cc * m.xy, cc * m.xz, cc * m.yy, cc * m.yz,
+                                       cc * m.zz, cc * m1[0], cc * m1[1], cc * m1[2], cc * g,
+                                       cl * m1[0], cl * m1[1], cl * m1[2], cl * g, ll * g};
+        for (int f = 0; f < kFields; ++f) field[f * kCellsAcross + cx] = values[f];
       }
-      Metric colour_only;
-      Vec3 mixed = {0, 0, 0};
-      float grey = 0;
-      const Window w = BlurWindow(x, y, 0);
-      for (int cy = w.y_from; cy < w.y_to; ++cy) {
-        for (int cx = w.x_from; cx < w.x_to; ++cx) {
-          const Reach r = ReachOf(x, y, cx, cy);
-          const float b = r.light - r.colour;
-          const Metric& m = metric_[cy * kCellsAcross + cx];
-          colour_only.Add(m, r.colour * r.colour);
-          const Vec3 m1 = m.Times({1, 1, 1});
-          for (int k = 0; k < 3; ++k) mixed[k] += r.colour * b * m1[k];
-          grey += b * b * m.OfGrey();
+      for (int x = 0; x < width_; ++x) {
+        const int from_cell = footprint_.FirstCell(x) - blur_.reach;
+        const int i_from = std::max(0, -from_cell);
+        const int i_to = std::min(blur_.span, kCellsAcross - from_cell);
+        for (int f = 0; f < kFields; ++f) {
+          const float* taps = across_taps[kernel_of(f)].data();
+          const float* in = field.data() + f * kCellsAcross + from_cell;
+          float sum = 0;
+          for (int i = i_from; i < i_to; ++i) sum += taps[i] * in[i];
+          across[f * plane + Index(x, y)] = sum;
         }
       }
-      // colour_only + mixed w' + w mixed' + grey w w'.
-      const auto& w3 = kLuminance;
-      a_total = colour_only;
-      a_total.xx += 2 * mixed[0] * w3[0] + grey * w3[0] * w3[0];
-      a_total.yy += 2 * mixed[1] * w3[1] + grey * w3[1] * w3[1];
-      a_total.zz += 2 * mixed[2] * w3[2] + grey * w3[2] * w3[2];
-      a_total.xy += mixed[0] * w3[1] + w3[0] * mixed[1] + grey * w3[0] * w3[1];
-      a_total.xz += mixed[0] * w3[2] + w3[0] * mixed[2] + grey * w3[0] * w3[2];
-      a_total.yz += mixed[1] * w3[2] + w3[1] * mixed[2] + grey * w3[1] * w3[2];
-    }
+    });
+    ShareOut(kCellsDown, threads_, [&](int y) {
+      const int j_from = std::max(0, blur_.reach_down - y);
+      const int j_to = std::min(rows, kCellsDown - y + blur_.reach_down);
+      for (int x = 0; x < width_; ++x) {
+        float total[kFields];
+        for (int f = 0; f < kFields; ++f) {
+          const float* taps = down_taps[kernel_of(f)].data();
+          float sum = 0;
+          for (int j = j_from; j < j_to; ++j) {
+            sum += taps[j] * across[f * plane + Index(x, y - blur_.reach_down + j)];
+          }
+          total[f] = sum;
+        }
+        const Vec3 mixed = {total[kMixedCL] - total[kMixedCC], total[kMixedCL + 1] - total[kMixedCC + 1],
+                            total[kMixedCL + 2] - total[kMixedCC + 2]};
+        const float grey = total[kGreyLL] - 2 * total[kGreyCL] + total[kGreyCC];
+        // colour_only + mixed w' + w mixed' + grey w w'.
+        const auto& w3 = kLuminance;
+        Metric& a_total = pixel_metric_[Index(x, y)];
+        a_total = {total[kColourOnly], total[kColourOnly + 1], total[kColourOnly + 2],
+                   total[kColourOnly + 3], total[kColourOnly + 4], total[kColourOnly + 5]};
+        a_total.xx += 2 * mixed[0] * w3[0] + grey * w3[0] * w3[0];
+        a_total.yy += 2 * mixed[1] * w3[1] + grey * w3[1] * w3[1];
+        a_total.zz += 2 * mixed[2] * w3[2] + grey * w3[2] * w3[2];
+        a_total.xy += mixed[0] * w3[1] + w3[0] * mixed[1] + grey * w3[0] * w3[1];
+        a_total.xz += mixed[0] * w3[2] + w3[0] * mixed[2] + grey * w3[0] * w3[2];
+        a_total.yz += mixed[1] * w3[2] + w3[1] * mixed[2] + grey * w3[1] * w3[2];
+      }
+    });
   }
 
   // The error carried back to a pixel: its cells' shares.
@@ -410,13 +475,26 @@ class Refiner {
     const Vec3& mine = light_[slot_[here]];
     const Vec3 g = PixelError(x, y);
     const Metric& a = pixel_metric_[here];
+    // What a move to each slot's light costs here, worked out once for the change and every
+    // swap: the pixel's own part, and the metric's parts for the overlap's estimate.
+    const Metric& m = metric_[y * kCellsAcross + footprint_.FirstCell(x)];
+    const float m_grey = m.OfGrey();
+    struct Move {
+      Vec3 d;
+      float own, quadratic, summed, yd;
+    };
+    std::array<Move, PaletteTable::kSlots> moves;
     float best = -kMinGain;
     int to_slot = -1;
     for (int s = 0; s < static_cast<int>(light_.size()); ++s) {
       if (light_[s] == mine) continue;
-      const Vec3 d = {light_[s][0] - mine[0], light_[s][1] - mine[1], light_[s][2] - mine[2]};
-      const float gain = 2 * Dot(d, g) + a.Quadratic(d);
-      if (gain < best) best = gain, to_slot = s;
+      Move& move = moves[s];
+      move.d = {light_[s][0] - mine[0], light_[s][1] - mine[1], light_[s][2] - mine[2]};
+      move.own = 2 * Dot(move.d, g) + a.Quadratic(move.d);
+      move.quadratic = m.Quadratic(move.d);
+      move.summed = Sum(m.Times(move.d));
+      move.yd = Dot(kLuminance, move.d);
+      if (move.own < best) best = move.own, to_slot = s;
     }
     // Swaps are screened by an estimate that takes the metric as the same over both blurs;
     // the best of them is then worked out exactly and kept only if it still wins.
@@ -429,17 +507,15 @@ class Refiner {
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = x + dx;
         if ((dx == 0 && dy == 0) || !InArea(nx, ny)) continue;
-        const Vec3& theirs = light_[slot_[Index(nx, ny)]];
-        if (theirs == mine) continue;
-        const Vec3 d = {theirs[0] - mine[0], theirs[1] - mine[1], theirs[2] - mine[2]};
-        const float apart = 2 * Dot(d, g) + a.Quadratic(d) - 2 * Dot(d, PixelError(nx, ny)) +
-                            pixel_metric_[Index(nx, ny)].Quadratic(d);
+        const int theirs = slot_[Index(nx, ny)];
+        if (light_[theirs] == mine) continue;
+        const Move& move = moves[theirs];
+        const float apart = move.own - 2 * Dot(move.d, PixelError(nx, ny)) +
+                            pixel_metric_[Index(nx, ny)].Quadratic(move.d);
         const OverlapEstimate& o =
-            overlap_estimate_[dy + 1][footprint_.FirstCell(nx) - footprint_.FirstCell(x) + 4];
-        const Metric& m = metric_[y * kCellsAcross + footprint_.FirstCell(x)];
-        const float yd = Dot(kLuminance, d);
-        const float estimate = o.colour * m.Quadratic(d) + o.mixed * yd * Sum(m.Times(d)) +
-                               o.light * yd * yd * m.OfGrey();
+            overlap_estimate_[dy + 1][footprint_.FirstCell(nx) - footprint_.FirstCell(x) + kMaxStep];
+        const float estimate = o.colour * move.quadratic + o.mixed * move.yd * move.summed +
+                               o.light * move.yd * move.yd * m_grey;
         const float gain = apart - 2 * estimate;
         if (gain < best_swap) best_swap = gain, swap_x = nx, swap_y = ny, swap_apart = apart;
       }
@@ -473,13 +549,17 @@ class Refiner {
     // the pixel's blur reaches (zero outside the area). Columns count from twice the reach
     // before the pixel's first cell, the left edge of what is updated, plus the reach again so
     // that the blur across needs no bounds; rows count from the reach above the pixel.
-    const int r = blur_.reach, first = footprint_.FirstCell(x);
-    const int x0 = first - 2 * r, y0 = y - 2 * r;
+    const int r = blur_.reach, rd = blur_.reach_down, first = footprint_.FirstCell(x);
+    const int x0 = first - 2 * r, y0 = y - 2 * rd;
+    const int rows = 4 * rd + 1, cols = footprint_.cells + 4 * r;
+    // Whole vectors of four floats; the columns past cols are worked out and never written.
+    const int wide = (cols + 3) & ~3;
+    const int padded = wide + 2 * r;
     float part[4][kNearRows][kPaddedCols];  // colour parts 0..2, lightness part 3
     const Window inner = BlurWindow(x, y, 0);
-    for (int row = 0; row <= 2 * r; ++row) {
-      const int cy = y - r + row;
-      for (int col = 0; col < kPaddedCols; ++col) {
+    for (int row = 0; row <= 2 * rd; ++row) {
+      const int cy = y - rd + row;
+      for (int col = 0; col < padded; ++col) {
         const int cx = x0 - r + col;
         if (cy < inner.y_from || cy >= inner.y_to || cx < inner.x_from || cx >= inner.x_to) {
           for (int k = 0; k < 4; ++k) part[k][row][col] = 0;
@@ -496,19 +576,16 @@ class Refiner {
     }
 
     // Carried back through the blurs, across then down, onto the cells within twice the reach.
-    // Every row is worked out to the full kFarCols, which lets the loops run at a length
-    // known when compiling; only the columns inside the update are written back.
-    const int rows = 4 * r + 1, cols = footprint_.cells + 4 * r;
     float across[4][kNearRows][kFarCols];
     for (int k = 0; k < 4; ++k) {
-      const EyeBlur& blur = k < 3 ? colour_blur_ : light_blur_;
-      for (int row = 0; row <= 2 * r; ++row) {
+      const EyeBlur& blur = k < 3 ? colour_blur_.across : light_blur_.across;
+      for (int row = 0; row <= 2 * rd; ++row) {
         float* out = across[k][row];
         const float* in = part[k][row] + r;
-        for (int col = 0; col < kFarCols; ++col) out[col] = blur.taps[0] * in[col];
+        for (int col = 0; col < wide; ++col) out[col] = blur.taps[0] * in[col];
         for (int t = 1; t <= blur.radius; ++t) {
           const float tap = blur.taps[t];
-          for (int col = 0; col < kFarCols; ++col) out[col] += tap * (in[col - t] + in[col + t]);
+          for (int col = 0; col < wide; ++col) out[col] += tap * (in[col - t] + in[col + t]);
         }
       }
     }
@@ -517,15 +594,15 @@ class Refiner {
       if (cy < 0 || cy >= kCellsDown) continue;
       float down[4][kFarCols];
       for (int k = 0; k < 4; ++k) {
-        const EyeBlur& blur = k < 3 ? colour_blur_ : light_blur_;
-        std::fill(down[k], down[k] + kFarCols, 0.0f);
-        // Near row n lies r + n - row rows from this one.
-        const int n_from = std::max(0, row - r - blur.radius);
-        const int n_to = std::min(2 * r, row - r + blur.radius);
+        const EyeBlur& blur = k < 3 ? colour_blur_.down : light_blur_.down;
+        std::fill(down[k], down[k] + wide, 0.0f);
+        // Near row n lies rd + n - row rows from this one.
+        const int n_from = std::max(0, row - rd - blur.radius);
+        const int n_to = std::min(2 * rd, row - rd + blur.radius);
         for (int n = n_from; n <= n_to; ++n) {
-          const float tap = blur.taps[std::abs(row - r - n)];
+          const float tap = blur.taps[std::abs(row - rd - n)];
           const float* in = across[k][n];
-          for (int col = 0; col < kFarCols; ++col) down[k][col] += tap * in[col];
+          for (int col = 0; col < wide; ++col) down[k][col] += tap * in[col];
         }
       }
       const int from = std::max(0, -x0), to = std::min(cols, kCellsAcross - x0);
@@ -551,23 +628,26 @@ class Refiner {
 
   // Room for a change's update: the rows its blur reaches, the columns within twice the reach
   // of its cells, and those with the reach again on either side.
-  static constexpr int kNearRows = 2 * EyeBlur::kMaxRadius + 1;
-  static constexpr int kFarCols = 4 + 4 * EyeBlur::kMaxRadius;
+  static constexpr int kNearRows = 2 * EyeBlur::kMaxRadiusDown + 1;
+  static constexpr int kFarCols = PixelBlur::kMaxCells + 4 * EyeBlur::kMaxRadius;
   static_assert(kFarCols % 4 == 0, "whole vectors of four floats");
   static constexpr int kPaddedCols = kFarCols + 2 * EyeBlur::kMaxRadius;
+  // The farthest a neighbour's first cell lies from the pixel's.
+  static constexpr int kMaxStep = PixelBlur::kMaxCells;
 
   int width_;
   PixelRect area_;  // the pixels that may change
   int threads_;
+  const ViewingModel& model_;
   Footprint footprint_;
   PixelBlur blur_;
-  const EyeBlur& colour_blur_;
-  const EyeBlur& light_blur_;
+  const PlaneBlur& colour_blur_;
+  const PlaneBlur& light_blur_;
   std::vector<float> colour_normaliser_, light_normaliser_;  // a cell's, for either blur
   // Pixels to visit: set where something changed near them since they were last tried.
   std::vector<std::uint8_t> dirty_;
   DisplayCells target_seen_;
-  std::vector<OkLab> target_lab_;
+  OkLabPlanes target_lab_;
   std::vector<Metric> metric_;        // a cell's weighted metric, at the start as seen
   bool measured_ = false;             // metric_ and pixel_metric_ are made
   std::vector<Metric> pixel_metric_;  // a pixel's A
@@ -577,15 +657,16 @@ class Refiner {
   // The screen nearest the picture by the score's measure so far, and its summed distance.
   std::vector<std::uint8_t> nearest_slot_;
   double nearest_distance_ = 0;
-  // By the neighbour's first cell relative to the pixel's: down -1..1, across -4..4.
-  OverlapEstimate overlap_estimate_[3][9];
+  // By the neighbour's first cell relative to the pixel's: down -1..1, across -8..8.
+  OverlapEstimate overlap_estimate_[3][2 * kMaxStep + 1];
 };
 
 }  // namespace
 
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
-                           const RefineProgress& progress, const PixelRect& area) {
+                           const RefineProgress& progress, const PixelRect& area,
+                           const ViewingModel& model) {
   RefineOutcome outcome;
   const ScreenMode* screen_mode = FindScreenMode(mode);
   if (screen_mode == nullptr || screen_mode->kind != ScreenKind::kBitmap ||
@@ -602,7 +683,7 @@ RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
   }
   outcome.refined = true;
   const int threads = ThreadsToUse(progress.threads);
-  Refiner refiner(target, screen, slots, free, threads);
+  Refiner refiner(target, screen, slots, free, threads, model);
   double reported = 0;
   // Passes visit the pixels near the last changes; once none helps there, one pass over every
   // pixel confirms that none helps anywhere.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "convert/search/viewing_model.h"
 #include "imaging/colour.h"
 #include "imaging/image_rect.h"
 #include "imaging/raster_image.h"
@@ -33,9 +34,11 @@ struct RefineOutcome {
 // at between passes (the given one first), the nearest by the quality score's measure, so it is
 // never farther than the start. Deterministic: the same arguments give the same screen,
 // whatever the threads and their timing. Only the pixels inside the area change (empty: all of
-// them); those outside still count as seen.
+// them); those outside still count as seen. Both are seen through the model, which must outlive
+// the call.
 RefineOutcome RefineScreen(const RasterImage& target, RasterImage& screen,
                            std::span<const Colour> slots, int mode,
-                           const RefineProgress& progress = {}, const PixelRect& area = {});
+                           const RefineProgress& progress = {}, const PixelRect& area = {},
+                           const ViewingModel& model = DefaultViewingModel());
 
 }  // namespace zarbex

@@ -15,8 +15,8 @@
 namespace zarbex {
 namespace {
 
-// Mode 7: the row search over the working copy, its screen as a code image. A search stopped
-// by the progress gives none without a report.
+// Mode 7: the row search over the working copy, seen as from the settings' viewing distance, its
+// screen as a code image. A search stopped by the progress gives none without a report.
 std::unique_ptr<RasterImage> SearchTeletext(const RasterImage& working,
                                             const ConversionSettings& settings,
                                             const std::function<bool(double)>& progress,
@@ -26,7 +26,8 @@ std::unique_ptr<RasterImage> SearchTeletext(const RasterImage& working,
     return nullptr;
   }
   const std::optional<std::vector<std::uint8_t>> memory =
-      SearchTeletextScreen(working, settings.teletext, threads, progress);
+      SearchTeletextScreen(working, settings.teletext, threads, progress,
+                           TeletextSearchEye(settings.viewing_distance));
   if (!memory) return nullptr;
   auto codes = TeletextCodeImage(*memory);
   if (!codes) ReportError("Unable to perform image operations in RemapWorking().");

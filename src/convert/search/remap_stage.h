@@ -28,9 +28,10 @@ std::unique_ptr<RasterImage> RemapImage(const RasterImage& source, int mode, int
 // nearest screen so far), chooses its start by the reference (none: the working copy as seen)
 // and refines towards the whole working copy, border included, changing only the area, on
 // `threads` threads (0: one a processor) with the same result on any number. For mode 7 the
-// row search (SearchTeletextScreen) chooses the screen, border and all, following the progress
-// on `threads` threads, and the result is its code image (TeletextCodeImage); method, strength
-// and palette do not apply, and a stopped search gives none without a report.
+// row search (SearchTeletextScreen) chooses the screen, border and all, as seen from the
+// settings' viewing distance, following the progress on `threads` threads, and the result is
+// its code image (TeletextCodeImage); method, strength and palette do not apply, and a stopped
+// search gives none without a report.
 std::unique_ptr<RasterImage> RemapWorking(const RasterImage& working, const PixelRect& area,
                                           const ConversionSettings& settings,
                                           const std::function<bool(double)>& progress = {},

@@ -2,13 +2,13 @@
 //
 // The cost of a cell. A cell drawn in foreground f on background b with coverage M (the part
 // of each viewing cell its lit dots cover) shows b + (f - b) M in linear light. The viewing
-// model sees luminance blurred finely and the colour differences blurred twice as widely; here
-// each cell is seen on its own (its blur normalised within the cell), and the error is the
-// squared distance between the cell and the picture as seen, weighted by how far OKLab moves
-// for a change of light at the cell's mean colour, and by a weight for each viewing cell. A
-// graphic's coverage is the sum of its sixels' coverages, so its error is a quadratic in which
-// sixels are lit: sums over sixels and pairs of sixels, worked out once a cell, give all 64
-// graphics in every pair of colours.
+// model sees luminance blurred finely and the colour differences more widely, by the spreads of
+// its viewing distance; here each cell is seen on its own (its blur normalised within the
+// cell), and the error is the squared distance between the cell and the picture as seen,
+// weighted by how far OKLab moves for a change of light at the cell's mean colour, and by a
+// weight for each viewing cell. A graphic's coverage is the sum of its sixels' coverages, so
+// its error is a quadratic in which sixels are lit: sums over sixels and pairs of sixels,
+// worked out once a cell, give all 64 graphics in every pair of colours.
 //
 // The walk. A state is (foreground or alphanumerics, background, separated, hold, held
 // graphic); a graphics character moves to the state with that graphic held, a control code
@@ -146,8 +146,10 @@ struct Model {
   Plane seen_sixel[2][2][6];  // [separated][blur][sixel]
   std::array<Vec3, 8> colours;
 
-  Model() {
-    blur = {MakeCellBlur(LightnessBlur()), MakeCellBlur(ColourBlur())};
+  // The eye's blurs down the display are between cells 2 units tall; the grid's cells are 2
+  // units square, so they serve across as well.
+  explicit Model(const ViewingModel& eye) {
+    blur = {MakeCellBlur(eye.lightness().down), MakeCellBlur(eye.colour().down)};
     for (int k = 0; k < 8; ++k) colours[k] = Opponent(ToLinear(FixedColours[k]));
     for (int sep = 0; sep < 2; ++sep) {
       const TeletextSet set = sep ? TeletextSet::kSeparated : TeletextSet::kContiguous;
@@ -160,11 +162,6 @@ struct Model {
     }
   }
 };
-
-const Model& TheModel() {
-  static const Model model;
-  return model;
-}
 
 // The metric in opponent channels: how far OKLab moves, squared, for a change of light there.
 Matrix3 MetricAt(const LinearRgb& colour) {
@@ -495,10 +492,10 @@ struct Workspace {
 };
 
 // `fixed`, when given, holds for each column the one byte it may take, or -1 for any.
-TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Alphabet& alphabet,
-                      Workspace& work, const std::vector<Plane>* weights = nullptr,
+TeletextRow SearchRow(const RasterImage& picture, int row, int cells, const Model& model,
+                      const Alphabet& alphabet, Workspace& work,
+                      const std::vector<Plane>* weights = nullptr,
                       const std::array<int, kTeletextColumns>* fixed = nullptr) {
-  const Model& model = TheModel();
   work.best.assign(kStates, kNone);
   work.back.resize(static_cast<std::size_t>(cells) * kStates);
   work.best[GroupOf(0, 0, 0, 0) * kHeld] = 0;
@@ -635,6 +632,24 @@ Workspace& ThreadWorkspace() {
   return work;
 }
 
+// The errors of cells from a column on, added up; not a number for a place or picture the
+// search never reads.
+double ErrorOfCells(const RasterImage& picture, int row, int first,
+                    std::span<const TeletextCell> cells, const ViewingModel& eye) {
+  if (cells.empty()) return 0;
+  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight || row < 0 ||
+      row >= kTeletextRows) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const Model model(eye);
+  double error = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const int column = first + static_cast<int>(k);
+    error += CellError(cells[k], PrepareCell(picture, row, column, model), model);
+  }
+  return error;
+}
+
 }  // namespace
 
 std::array<int, kTeletextColumns> CaptionCells(const TeletextOptions& options) {
@@ -651,42 +666,37 @@ std::array<int, kTeletextColumns> CaptionCells(const TeletextOptions& options) {
 }
 
 TeletextRow SearchTeletextRow(const RasterImage& picture, int row, int cells,
-                              const TeletextOptions& options, const TeletextAlphabet& alphabet) {
+                              const TeletextOptions& options, const TeletextAlphabet& alphabet,
+                              const ViewingModel& eye) {
   if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight || row < 0 ||
       row >= kTeletextRows || cells < 1 || cells > kTeletextColumns) {
     return {};
   }
-  return SearchRow(picture, row, cells, AlphabetOf(options, alphabet), ThreadWorkspace());
+  return SearchRow(picture, row, cells, Model(eye), AlphabetOf(options, alphabet),
+                   ThreadWorkspace());
 }
 
 double TeletextCellError(const RasterImage& picture, int row, int column,
-                         const TeletextCell& cell) {
-  if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight || row < 0 ||
-      row >= kTeletextRows || column < 0 || column >= kTeletextColumns) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  const Model& model = TheModel();
-  return CellError(cell, PrepareCell(picture, row, column, model), model);
+                         const TeletextCell& cell, const ViewingModel& eye) {
+  if (column < 0 || column >= kTeletextColumns) return std::numeric_limits<double>::quiet_NaN();
+  return ErrorOfCells(picture, row, column, std::span(&cell, 1), eye);
 }
 
-double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells) {
-  double error = 0;
-  for (int column = 0; column < static_cast<int>(cells.size()) && column < kTeletextColumns;
-       ++column) {
-    error += TeletextCellError(picture, row, column, cells[column]);
-  }
-  return error;
+double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells,
+                        const ViewingModel& eye) {
+  const std::size_t counted = std::min<std::size_t>(cells.size(), kTeletextColumns);
+  return ErrorOfCells(picture, row, 0, cells.first(counted), eye);
 }
 
 std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
     const RasterImage& picture, const TeletextOptions& options, int threads,
-    const std::function<bool(double fraction)>& progress) {
+    const std::function<bool(double fraction)>& progress, const ViewingModel& eye) {
   std::vector<std::uint8_t> memory(kTeletextBytes, kTeletextSpace);
   if (picture.width() != kTeletextGridWidth || picture.height() != kTeletextGridHeight) {
     return memory;
   }
   const Alphabet alphabet = AlphabetOf(options, {});
-  TheModel();  // made once, before the threads share it
+  const Model model(eye);  // made once, before the threads share it
   const std::array<int, kTeletextColumns> caption = CaptionCells(options);
   const int caption_row =
       options.caption.empty() ? -1 : (options.caption_top ? 0 : kTeletextRows - 1);
@@ -695,7 +705,8 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
       [&](int row) {
         const auto* fixed = row == caption_row ? &caption : nullptr;
         TeletextRow found =
-            SearchRow(picture, row, kTeletextColumns, alphabet, ThreadWorkspace(), nullptr, fixed);
+            SearchRow(picture, row, kTeletextColumns, model, alphabet, ThreadWorkspace(), nullptr,
+                      fixed);
         for (int pass = 1; pass < kPasses; ++pass) {
           // Each viewing cell weighted by its distance over its square in the row found, the
           // squared errors add up to the distances the score sums, near that row.
@@ -703,7 +714,6 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
           std::copy(found.bytes.begin(), found.bytes.end(), bytes.begin());
           const auto drawn = DecodeTeletextRow(bytes);
           std::vector<Plane> weights(kTeletextColumns);
-          const Model& model = TheModel();
           for (int column = 0; column < kTeletextColumns; ++column) {
             const CellTarget cell = PrepareCell(picture, row, column, model);
             const Plane squares = ErrorsOf(drawn[column], cell, model);
@@ -713,14 +723,18 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
                                    std::max(squares[v], kWeightFloor * kWeightFloor);
             }
           }
-          found = SearchRow(picture, row, kTeletextColumns, alphabet, ThreadWorkspace(), &weights,
-                            fixed);
+          found = SearchRow(picture, row, kTeletextColumns, model, alphabet, ThreadWorkspace(),
+                            &weights, fixed);
         }
         std::copy(found.bytes.begin(), found.bytes.end(), memory.begin() + row * kTeletextColumns);
       },
       progress);
   if (!finished) return std::nullopt;
   return memory;
+}
+
+ViewingModel TeletextSearchEye(double distance) {
+  return ViewingModel(std::max(distance, kTeletextSearchNearest));
 }
 
 }  // namespace zarbex

@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "convert/machine/teletext_render.h"
+#include "convert/search/viewing_model.h"
 #include "convert/settings/teletext_options.h"
 #include "imaging/raster_image.h"
 
 namespace zarbex {
 
-// The picture the search reads: the teletext area in cells of the viewing model, 2 x 2 display
-// units each; a character cell is 8 of them across and 10 down.
+// The picture the search reads: the teletext area in cells of 2 x 2 display units (the viewing
+// model's cells in pairs across); a character cell is 8 of them across and 10 down. Everything
+// below sees the picture and the cells through the eye's model at one viewing distance, `eye`.
 inline constexpr int kTeletextCellColumns = 8;
 inline constexpr int kTeletextCellRows = 10;
 inline constexpr int kTeletextGridWidth = kTeletextColumns * kTeletextCellColumns;  // 320
@@ -51,15 +53,18 @@ struct TeletextRow {
 // among equal errors the same row is always chosen.
 TeletextRow SearchTeletextRow(const RasterImage& picture, int row, int cells,
                               const TeletextOptions& options,
-                              const TeletextAlphabet& alphabet = {});
+                              const TeletextAlphabet& alphabet = {},
+                              const ViewingModel& eye = DefaultViewingModel());
 
 // The error the search minimises, measured straight from a cell as it shows (the renderer's
 // cell) at a column of a row of the picture; not a number for a place or picture the
 // search never reads.
-double TeletextCellError(const RasterImage& picture, int row, int column, const TeletextCell& cell);
+double TeletextCellError(const RasterImage& picture, int row, int column, const TeletextCell& cell,
+                         const ViewingModel& eye = DefaultViewingModel());
 
 // The same summed over the first cells.size() cells of the row.
-double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells);
+double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells,
+                        const ViewingModel& eye = DefaultViewingModel());
 
 // The whole screen: 1000 bytes of screen memory for a picture of kTeletextGridWidth x
 // kTeletextGridHeight (all spaces for any other size). Each row is searched twice, the second
@@ -69,6 +74,15 @@ double TeletextRowError(const RasterImage& picture, int row, std::span<const Tel
 // answers false no more rows are searched and the result is none.
 std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
     const RasterImage& picture, const TeletextOptions& options, int threads = 0,
-    const std::function<bool(double fraction)>& progress = {});
+    const std::function<bool(double fraction)>& progress = {},
+    const ViewingModel& eye = DefaultViewingModel());
+
+// The eye the screen search sees through for a viewer `distance` picture heights away: from no
+// nearer than kTeletextSearchNearest. Nearer, the eye resolves the sixels, and the search's
+// measure of a cell's colour, taken straight-line about the cell's mean, misjudges them: its
+// screens came out darker, with smears beside colour changes, and scored worse at the viewer's
+// own distance than those searched from 7 heights (bench/teletext_compare).
+inline constexpr double kTeletextSearchNearest = 7.0;
+ViewingModel TeletextSearchEye(double distance);
 
 }  // namespace zarbex

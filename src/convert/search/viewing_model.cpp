@@ -1,23 +1,51 @@
-// The display cells and the eye's blur.
+// The display cells and the eye's blur at a viewing distance.
 //
-// The viewer sits at about four times the picture's height, as in front of a monitor or a
-// television: the 512 units of height span 14.3 degrees, 36 units a degree. The eye's
-// response to lightness falls off with spatial frequency f as exp(-f / 5.17 cycles a degree)
-// (Nasanen's model at ordinary screen brightness), which halves at 3.6 cycles a degree; the
-// Gaussian that halves there has a spread of 0.052 degrees, 1.9 units, 0.94 cells. Colour is
-// resolved about half as finely, 1.9 cells. A mode 0 pixel pair then blends fully, while mode
-// 2's wide pixels still show a third of a fine checkerboard, as they do on a real screen.
+// The model. A viewer sits D picture heights away (1.5 to 12): the 512 units of the display's
+// height span 2 atan(1 / 2D), 16.3 degrees at 3.5 heights (0.52 units an arcminute), 4.8
+// degrees at 12. Through the eye, a pattern of spatial frequency f keeps a share
+// exp(-2 pi^2 s^2 f^2) of its contrast, a Gaussian blur of spread s, and it is seen while that
+// share times the eye's peak contrast sensitivity exceeds 1. That is the low-pass form of the
+// contrast sensitivity function used to judge halftones (the CSF above its peak, held flat
+// below it so that mean colours count in full).
+//
+// Lightness: s = 1 arcminute. With a peak contrast sensitivity of about 200 (Barten's model
+// and van Nes and Bouman's measurements at display luminances of 50 to 200 cd/m2), a full-
+// contrast grating is then at threshold at 31 cycles a degree, bars of 1 arcminute: the normal
+// acuity of 20/20 vision. The blur keeps 58% of the contrast at 10 cycles a degree and 11% at
+// 20, between Mannos and Sakrison's CSF (about 97% and 50% of its peak) and the luminance
+// filter of S-CIELAB (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, about 20% and
+// 0.2%).
+//
+// Colour (the difference of each channel from the grey of the same luminance): s = 2.5
+// arcminutes. Mullen (1985) measured red-green and blue-yellow gratings at equal luminance to
+// lose sensitivity from 1 to 2 cycles a degree on and to vanish at 11 to 12, a third of the
+// luminance acuity measured alike; S-CIELAB's opponent filters are 1.4 to 1.8 times as wide at
+// their cores and far wider in their tails. 2.5 times the lightness spread lies between.
+//
+// One parameter, the distance, sets both spreads in display units. At 12 heights a mode 2
+// checkerboard of black and white (30 cycles a degree) keeps 1% of its contrast and looks
+// grey; at 1.5 heights a mode 0 checkerboard (16 cycles a degree) keeps a quarter and is seen
+// as a texture. The blurs are taken between the cells' mean lights (cells are 1 unit across, 2
+// down), so a spread smaller than a cell leaves the cells as they are rather than missing them.
 #include "convert/search/viewing_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace zarbex {
 namespace {
 
-constexpr double kLightnessSpread = 0.94;  // cells
-constexpr double kColourSpread = 1.88;
+constexpr double kLightnessArcminutes = 1.0;
+constexpr double kColourArcminutes = 2.5;
+// Blurs are cut at 2.6 spreads, where what is left out is a few thousandths of the whole.
+constexpr double kCut = 2.6;
+
+double ClampedDistance(double distance) {
+  if (!(distance >= kMinViewingDistance)) return kMinViewingDistance;  // NaN too
+  return std::min(distance, kMaxViewingDistance);
+}
 
 // The normalisers of every position of an axis n cells long.
 std::vector<float> Normalisers(const EyeBlur& blur, int n) {
@@ -32,30 +60,61 @@ std::vector<float> Normalisers(const EyeBlur& blur, int n) {
   return z;
 }
 
-EyeBlur GaussianBlur(double spread) {
-  EyeBlur blur{};
-  // Cut at 2.6 spreads, where what is left out is a few thousandths of the whole.
-  blur.radius = std::min(EyeBlur::kMaxRadius, static_cast<int>(std::ceil(2.6 * spread)));
+// A Gaussian of the spread (in cells) seen through the cells: what a cell of even light gives,
+// blurred, to the mean of each cell around it. That is the Gaussian convolved with the cell's
+// box twice, a triangle two cells wide; it leaves the cells as they are as the spread goes to 0.
+EyeBlur GaussianBlur(double spread, int max_radius, int cells) {
+  EyeBlur blur;
+  // The triangle adds a sixth of a cell squared to the Gaussian's variance.
+  blur.radius = std::clamp(static_cast<int>(std::ceil(kCut * std::sqrt(spread * spread + 1.0 / 6))),
+                           1, max_radius);
+  const auto below = [spread](double x) { return 0.5 * std::erfc(-x / (spread * std::numbers::sqrt2)); };
+  // The triangle, integrated in slices narrow against any spread of the range.
+  constexpr int kSlices = 256;
   double sum = 0;
-  for (int k = -blur.radius; k <= blur.radius; ++k) sum += std::exp(-k * k / (2 * spread * spread));
+  std::array<double, EyeBlur::kMaxRadius + 1> taps{};
   for (int k = 0; k <= blur.radius; ++k) {
-    blur.taps[k] = static_cast<float>(std::exp(-k * k / (2 * spread * spread)) / sum);
+    for (int i = 0; i < kSlices; ++i) {
+      const double from = -1.0 + 2.0 * i / kSlices, to = from + 2.0 / kSlices;
+      const double mid = (from + to) / 2;
+      taps[k] += (1 - std::abs(mid)) * (below(k - from) - below(k - to));
+    }
+    sum += k == 0 ? taps[k] : 2 * taps[k];
   }
-  blur.across_normaliser = Normalisers(blur, kCellsAcross);
-  blur.down_normaliser = Normalisers(blur, kCellsDown);
+  for (int k = 0; k <= blur.radius; ++k) blur.taps[k] = static_cast<float>(taps[k] / sum);
+  blur.normaliser = Normalisers(blur, cells);
   return blur;
+}
+
+// Cells are 1 unit across and 2 down.
+PlaneBlur BlurOfSpread(double units) {
+  return {GaussianBlur(units, EyeBlur::kMaxRadius, kCellsAcross),
+          GaussianBlur(units / 2, EyeBlur::kMaxRadiusDown, kCellsDown)};
 }
 
 // One line of the blur across: out[i] from in[i - radius .. i + radius], cells outside
 // counting as zero, then times the normaliser when there is one.
 void BlurLine(const float* in, float* out, int n, const EyeBlur& blur, const float* normaliser) {
-  for (int i = 0; i < n; ++i) {
+  const int r = std::min(blur.radius, n / 2);
+  // The cells whose reach stays inside, a tap at a time along the whole line so that the loop
+  // runs over neighbouring cells; then the ends, with their bounds.
+  for (int i = r; i < n - r; ++i) out[i] = blur.taps[0] * in[i];
+  for (int k = 1; k <= r; ++k) {
+    const float tap = blur.taps[k];
+    for (int i = r; i < n - r; ++i) out[i] += tap * (in[i - k] + in[i + k]);
+  }
+  const auto edge = [&](int i) {
     float sum = blur.taps[0] * in[i];
     for (int k = 1; k <= blur.radius; ++k) {
       if (i - k >= 0) sum += blur.taps[k] * in[i - k];
       if (i + k < n) sum += blur.taps[k] * in[i + k];
     }
-    out[i] = normaliser != nullptr ? sum * normaliser[i] : sum;
+    out[i] = sum;
+  };
+  for (int i = 0; i < std::min(r, n); ++i) edge(i);
+  for (int i = std::max(r, n - r); i < n; ++i) edge(i);
+  if (normaliser != nullptr) {
+    for (int i = 0; i < n; ++i) out[i] *= normaliser[i];
   }
 }
 
@@ -87,14 +146,22 @@ std::vector<Share> SharesOf(int source_length, int cells) {
 
 }  // namespace
 
-const EyeBlur& LightnessBlur() {
-  static const EyeBlur blur = GaussianBlur(kLightnessSpread);
-  return blur;
+double ViewingModel::UnitsPerArcminute(double distance) {
+  const double height_degrees =
+      2 * std::atan(1 / (2 * ClampedDistance(distance))) * 180 / std::numbers::pi;
+  return 512 / (60 * height_degrees);
 }
 
-const EyeBlur& ColourBlur() {
-  static const EyeBlur blur = GaussianBlur(kColourSpread);
-  return blur;
+ViewingModel::ViewingModel(double distance)
+    : distance_(ClampedDistance(distance)),
+      lightness_spread_(kLightnessArcminutes * UnitsPerArcminute(distance_)),
+      colour_spread_(kColourArcminutes * UnitsPerArcminute(distance_)),
+      lightness_(BlurOfSpread(lightness_spread_)),
+      colour_(BlurOfSpread(colour_spread_)) {}
+
+const ViewingModel& DefaultViewingModel() {
+  static const ViewingModel model;
+  return model;
 }
 
 DisplayCells ToDisplayCells(const RasterImage& image) {
@@ -104,11 +171,30 @@ DisplayCells ToDisplayCells(const RasterImage& image) {
 }
 
 void ToDisplayCells(const RasterImage& image, DisplayCells& cells) {
-  const std::vector<Share> across = SharesOf(image.width(), kCellsAcross);
-  const std::vector<Share> down = SharesOf(image.height(), kCellsDown);
-  for (std::vector<float>* plane : {&cells.r, &cells.g, &cells.b}) plane->assign(kCellCount, 0.0f);
+  for (std::vector<float>* plane : {&cells.r, &cells.g, &cells.b}) plane->resize(kCellCount);
   const std::array<float*, 3> out = cells.planes();
   const std::array<float, 256>& linear = LinearTable();
+  // A screen on the grid maps each pixel to whole cells, one row to one row: no sharing.
+  if (image.height() == kCellsDown && image.width() <= kCellsAcross &&
+      kCellsAcross % image.width() == 0) {
+    const int cells_each = kCellsAcross / image.width();
+    for (int y = 0; y < kCellsDown; ++y) {
+      const Colour* row = image.row(y);
+      const std::size_t at = static_cast<std::size_t>(y) * kCellsAcross;
+      for (int x = 0; x < image.width(); ++x) {
+        const Colour p = row[x];
+        const float r = linear[RedOf(p)], g = linear[GreenOf(p)], b = linear[BlueOf(p)];
+        for (int c = 0; c < cells_each; ++c) {
+          const std::size_t i = at + x * cells_each + c;
+          out[0][i] = r, out[1][i] = g, out[2][i] = b;
+        }
+      }
+    }
+    return;
+  }
+  for (float* plane : out) std::fill(plane, plane + kCellCount, 0.0f);
+  const std::vector<Share> across = SharesOf(image.width(), kCellsAcross);
+  const std::vector<Share> down = SharesOf(image.height(), kCellsDown);
   std::vector<float> line(3 * kCellsAcross);
   std::size_t next_down = 0;
   for (int y = 0; y < image.height(); ++y) {
@@ -131,23 +217,24 @@ void ToDisplayCells(const RasterImage& image, DisplayCells& cells) {
   }
 }
 
-void BlurPlane(const float* in, float* out, const EyeBlur& blur, bool normalised) {
+void BlurPlane(const float* in, float* out, const PlaneBlur& blur, bool normalised) {
   // Kept between calls, as in the searches' Perceive; every cell is written before it is read.
   thread_local std::vector<float> rows;
   rows.resize(kCellCount);
   for (int y = 0; y < kCellsDown; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kCellsAcross;
-    BlurLine(in + at, rows.data() + at, kCellsAcross, blur,
-             normalised ? blur.across_normaliser.data() : nullptr);
+    BlurLine(in + at, rows.data() + at, kCellsAcross, blur.across,
+             normalised ? blur.across.normaliser.data() : nullptr);
   }
   // Down the columns a whole row at a time, which keeps to contiguous memory.
+  const EyeBlur& down = blur.down;
   for (int y = 0; y < kCellsDown; ++y) {
     float* target = out + static_cast<std::size_t>(y) * kCellsAcross;
     const auto row = [&](int k) { return rows.data() + static_cast<std::size_t>(k) * kCellsAcross; };
     const float* centre = row(y);
-    for (int x = 0; x < kCellsAcross; ++x) target[x] = blur.taps[0] * centre[x];
-    for (int k = 1; k <= blur.radius; ++k) {
-      const float tap = blur.taps[k];
+    for (int x = 0; x < kCellsAcross; ++x) target[x] = down.taps[0] * centre[x];
+    for (int k = 1; k <= down.radius; ++k) {
+      const float tap = down.taps[k];
       if (y - k >= 0) {
         const float* above = row(y - k);
         for (int x = 0; x < kCellsAcross; ++x) target[x] += tap * above[x];
@@ -158,19 +245,19 @@ void BlurPlane(const float* in, float* out, const EyeBlur& blur, bool normalised
       }
     }
     if (normalised) {
-      const float z = blur.down_normaliser[y];
+      const float z = down.normaliser[y];
       for (int x = 0; x < kCellsAcross; ++x) target[x] *= z;
     }
   }
 }
 
-DisplayCells Perceive(const DisplayCells& cells) {
+DisplayCells ViewingModel::Perceive(const DisplayCells& cells) const {
   DisplayCells seen;
   Perceive(cells, seen);
   return seen;
 }
 
-void Perceive(const DisplayCells& cells, DisplayCells& seen) {
+void ViewingModel::Perceive(const DisplayCells& cells, DisplayCells& seen) const {
   // Luminance, and each channel's difference from it: lightness and colour, blurred apart.
   // Kept between calls, as BlurPlane's rows are.
   thread_local std::vector<float> luminance, red_diff, blue_diff;
@@ -182,9 +269,9 @@ void Perceive(const DisplayCells& cells, DisplayCells& seen) {
     blue_diff[c] = cells.b[c] - luminance[c];
   }
   for (std::vector<float>* plane : {&seen.r, &seen.g, &seen.b}) plane->resize(kCellCount);
-  BlurPlane(luminance.data(), seen.g.data(), LightnessBlur(), true);
-  BlurPlane(red_diff.data(), seen.r.data(), ColourBlur(), true);
-  BlurPlane(blue_diff.data(), seen.b.data(), ColourBlur(), true);
+  BlurPlane(luminance.data(), seen.g.data(), lightness_, true);
+  BlurPlane(red_diff.data(), seen.r.data(), colour_, true);
+  BlurPlane(blue_diff.data(), seen.b.data(), colour_, true);
   for (int c = 0; c < kCellCount; ++c) {
     // The green difference follows from the other two: the differences carry no luminance.
     const float y = seen.g[c], dr = seen.r[c], db = seen.b[c];

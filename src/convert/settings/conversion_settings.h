@@ -27,6 +27,10 @@ struct ConversionSettings {
   Adjustments adjustments;
   // The codes mode 7's search may use, and its caption.
   TeletextOptions teletext;
+  // In picture heights: where the result is meant to be seen from. Only the searches by the
+  // score (the optimising method, the best palette, the best settings, mode 7's row search)
+  // look at it.
+  double viewing_distance = kDefaultViewingDistance;
 
   bool operator==(const ConversionSettings&) const = default;
 
@@ -40,7 +44,11 @@ struct ConversionSettings {
     return entry != nullptr && entry->kind == MethodKind::kOptimise;
   }
   ColourDistance distance() const { return ColourDistance(match); }
-  RemapOptions remap_options() const { return {scan, distance()}; }
+  RemapOptions remap_options() const {
+    RemapOptions options(scan, distance());
+    options.viewing_distance = viewing_distance;
+    return options;
+  }
   // The border's slot, or slot 0 while the mode has too few colours for the one chosen.
   int border_slot() const {
     return geometry.border >= 0 && geometry.border < screen_mode().colours ? geometry.border : 0;

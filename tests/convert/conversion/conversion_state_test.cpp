@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -545,6 +546,17 @@ TEST_F(ConversionStateTest, ModeSevenSearchesOnTheRunnerForWhatItReadsOnly) {
   for (const std::uint8_t byte : TeletextMemoryOf(*state.remapped())) {
     EXPECT_NE(byte & 0x7F, kHoldGraphics);
   }
+  // The search sees through the eye's model: a step of the history that changes only the
+  // viewing distance searches again too.
+  state.SetViewingDistance(kMaxViewingDistance);
+  ASSERT_EQ(runner.held.size(), 1u);
+  runner.RunAll();
+  ConversionSettings nearer = state.settings();
+  nearer.viewing_distance = kMinViewingDistance;
+  state.ApplySettings(nearer);
+  ASSERT_EQ(runner.held.size(), 1u);
+  runner.RunAll();
+  EXPECT_EQ(state.settings().viewing_distance, kMinViewingDistance);
 }
 
 TEST_F(ConversionStateTest, PaletteSurvivesModeSwitchesAndResetsPerMode) {
@@ -715,6 +727,35 @@ TEST_F(ConversionStateTest, TheStrengthRemapsOnlyWhenTheMethodUsesIt) {
   EXPECT_EQ(view_.Take(), (std::vector<std::string>{"swatches 2", "preview 320x256"}));
   state.SetStrength(-3);
   EXPECT_EQ(state.settings().strength, 0);
+}
+
+// The viewing distance is what the optimising method and the score see through: other methods
+// keep their screen when it changes, the optimising one remaps for it.
+TEST_F(ConversionStateTest, TheViewingDistanceRemapsOnlyWhatLooksThroughIt) {
+  ConversionState state(view_);
+  state.OpenPicture(WritePicture("p.png", *Gradient(90, 70)));
+  state.SelectMethod(kDitherFloydSteinberg);
+  view_.Take();
+  state.SetViewingDistance(7);
+  EXPECT_TRUE(view_.Take().empty());
+  EXPECT_EQ(state.settings().viewing_distance, 7);
+  ConversionSettings wanted = state.settings();
+  wanted.viewing_distance = 2;
+  state.ApplySettings(wanted);
+  EXPECT_TRUE(view_.Take().empty());
+  EXPECT_EQ(state.settings(), wanted);
+  state.SetViewingDistance(0.5);  // nearer than the model goes
+  EXPECT_EQ(state.settings().viewing_distance, kMinViewingDistance);
+  state.SetViewingDistance(std::nan(""));
+  EXPECT_EQ(state.settings().viewing_distance, kMinViewingDistance);
+
+  state.SelectMethod(kDitherOptimised);
+  const std::vector<Colour> near = Pixels(*state.remapped());
+  view_.Take();
+  state.SetViewingDistance(kMaxViewingDistance);
+  EXPECT_EQ(view_.Take(), (std::vector<std::string>{"swatches 2", "preview 320x256"}));
+  EXPECT_NE(Pixels(*state.remapped()), near);
+  EXPECT_TRUE(TakeReportedErrors().empty());
 }
 
 // An open reads and decodes on the runner; the picture is taken when that is applied, and a

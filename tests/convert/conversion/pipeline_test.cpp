@@ -226,7 +226,8 @@ TEST(PipelineTest, ModeSevensResultIsTheSearchedScreenShownAsDrawn) {
   const auto remapped = RemapWorking(*scaled.working, scaled.working_area, settings);
   ASSERT_TRUE(remapped);
   const std::vector<std::uint8_t> searched =
-      *SearchTeletextScreen(*scaled.working, settings.teletext);
+      *SearchTeletextScreen(*scaled.working, settings.teletext, 0, {},
+                            TeletextSearchEye(settings.viewing_distance));
   EXPECT_EQ(TeletextMemoryOf(*remapped), searched);
   const auto shown = ScreenAsShown(*remapped, settings.screen_mode());
   ASSERT_TRUE(shown);
@@ -241,6 +242,23 @@ TEST(PipelineTest, ModeSevensResultIsTheSearchedScreenShownAsDrawn) {
   ASSERT_TRUE(reference);
   EXPECT_LT(reference->ScoreOf(*PlacedPicture(*picture, settings, 640, 512)), 0.5);
   EXPECT_GT(ScoreOfResult(*reference, *remapped, settings.screen_mode()), 0.5);
+
+  // The search sees from the settings' viewing distance.
+  settings.viewing_distance = kMaxViewingDistance;
+  const auto far = RemapWorking(*scaled.working, scaled.working_area, settings);
+  ASSERT_TRUE(far);
+  const std::vector<std::uint8_t> searched_far =
+      *SearchTeletextScreen(*scaled.working, settings.teletext, 0, {},
+                            ViewingModel(kMaxViewingDistance));
+  EXPECT_EQ(TeletextMemoryOf(*far), searched_far);
+  EXPECT_NE(searched_far, searched);
+  // Nearer than the search's nearest, it searches as from there.
+  settings.viewing_distance = kMinViewingDistance;
+  const auto nearest = RemapWorking(*scaled.working, scaled.working_area, settings);
+  settings.viewing_distance = kTeletextSearchNearest;
+  const auto at_nearest = RemapWorking(*scaled.working, scaled.working_area, settings);
+  ASSERT_TRUE(nearest && at_nearest);
+  EXPECT_EQ(TeletextMemoryOf(*nearest), TeletextMemoryOf(*at_nearest));
 }
 
 TEST(PipelineTest, TheBorderIsExactlyItsSlotAndSpreadsNoErrorIntoThePicture) {
@@ -296,11 +314,12 @@ TEST(PipelineTest, TheOptimisedMethodRefinesOnlyThePictureAreaTowardsThePictureA
     }
   }
   const double score = reference->ScoreOf(*optimised);
-  for (const StartingDiffusion& start : kStartingDiffusions) {
+  for (const OptimisedStart& start : kOptimisedStarts) {
     ConversionSettings diffusion = settings;
     diffusion.method = start.method;
     diffusion.scan = start.scan;
     diffusion.match = start.match;
+    diffusion.strength = start.strength(settings.strength);
     EXPECT_LT(score, reference->ScoreOf(
                          *RemapWorking(*scaled.working, scaled.working_area, diffusion)));
   }

@@ -49,8 +49,8 @@ TEST(OptimisedRemapTest, StartsFromTheBetterDiffusionAndOnlyImprovesOnIt) {
     const QualityReference reference(*working);
     // The start is the better of the two diffusions, each scored on its own.
     double diffused = 1e9;
-    for (const StartingDiffusion& start : kStartingDiffusions) {
-      const auto screen = RemapImage(*working, mode, start.method, 75, palette,
+    for (const OptimisedStart& start : kOptimisedStarts) {
+      const auto screen = RemapImage(*working, mode, start.method, start.strength(75), palette,
                                      {start.scan, ColourDistance(start.match)});
       diffused = std::min(diffused, reference.ScoreOf(*screen));
     }

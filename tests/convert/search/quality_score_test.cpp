@@ -65,6 +65,7 @@ TEST(QualityScoreTest, MoreNoiseScoresWorse) {
   }
 }
 
+// From far enough for a diffusion's pattern to blend.
 TEST(QualityScoreTest, ADitheredRampScoresBetterThanTheRampThresholded) {
   PaletteTable palette = DefaultPaletteTable();
   const PixelRecipe ramps[] = {
@@ -75,7 +76,7 @@ TEST(QualityScoreTest, ADitheredRampScoresBetterThanTheRampThresholded) {
     for (const PixelRecipe& recipe : ramps) {
       const auto ramp = Picture(640, 256, recipe);
       const auto working = ScaledCopy(*ramp, mode.width, 256, Smooth);
-      const QualityReference reference(*ramp);
+      const QualityReference reference(*ramp, kMaxViewingDistance);
       const auto dithered = RemapImage(*working, mode.number, kDitherFloydSteinberg, 100, palette);
       const auto thresholded = RemapImage(*working, mode.number, kDitherNone, 0, palette);
       EXPECT_LT(reference.ScoreOf(*dithered), reference.ScoreOf(*thresholded)) << mode.label;
@@ -83,34 +84,40 @@ TEST(QualityScoreTest, ADitheredRampScoresBetterThanTheRampThresholded) {
   }
 }
 
-// Neighbouring pixels mix as light does: black and white in fine alternation look like the
-// grey of half white's light (188), not like the grey halfway in code values (128).
+// Neighbouring pixels mix as light does: black and white in fine alternation look, from far
+// enough for them to blend, like the grey of half white's light (188), not like the grey
+// halfway in code values (128).
 TEST(QualityScoreTest, PixelsMixInLinearLight) {
   const auto checks = Picture(640, 256, [](int x, int y) { return Grey((x + y) % 2 * 255); });
-  const double as_light = QualityScore(*Picture(64, 64, [](int, int) { return Grey(188); }), *checks);
-  const double as_codes = QualityScore(*Picture(64, 64, [](int, int) { return Grey(128); }), *checks);
+  const double as_light = QualityScore(*Picture(64, 64, [](int, int) { return Grey(188); }),
+                                       *checks, kMaxViewingDistance);
+  const double as_codes = QualityScore(*Picture(64, 64, [](int, int) { return Grey(128); }),
+                                       *checks, kMaxViewingDistance);
   EXPECT_LT(as_light, 0.5);
   EXPECT_GT(as_codes, 10 * as_light + 5);
 }
 
 // Stripes of black and white one pixel wide are seen through the pixel's shape: the wider the
-// mode's pixels, the more of the pattern the eye still resolves.
+// mode's pixels, the more of the pattern the eye still resolves, near or far.
 TEST(QualityScoreTest, WiderPixelsShowMoreOfAPattern) {
   const auto grey = Picture(64, 64, [](int, int) { return Grey(188); });
-  const QualityReference reference(*grey);
-  const auto columns = [&](int width) {
-    return reference.ScoreOf(*Picture(width, 256, [](int x, int) { return Grey(x % 2 * 255); }));
-  };
-  double previous = 0;
-  for (const ScreenMode& mode : {ModeTable[0], ModeTable[1], ModeTable[2], ModeTable[5]}) {
-    const double score = columns(mode.width);
-    EXPECT_GT(score, previous) << mode.label;
-    previous = score;
+  for (const double distance : {kDefaultViewingDistance, kMaxViewingDistance}) {
+    const QualityReference reference(*grey, distance);
+    const auto columns = [&](int width) {
+      return reference.ScoreOf(*Picture(width, 256, [](int x, int) { return Grey(x % 2 * 255); }));
+    };
+    double previous = 0;
+    for (const ScreenMode& mode : {ModeTable[0], ModeTable[1], ModeTable[2], ModeTable[5]}) {
+      const double score = columns(mode.width);
+      EXPECT_GT(score, previous) << mode.label << " at " << distance;
+      previous = score;
+    }
+    // Mode 0's pixel rows are as far apart as mode 1's columns (from far, both are all but
+    // flat: a tenth of a point is a thousandth of black to white).
+    const double mode0_rows =
+        reference.ScoreOf(*Picture(640, 256, [](int, int y) { return Grey(y % 2 * 255); }));
+    EXPECT_NEAR(mode0_rows, columns(320), 0.05 * mode0_rows + 0.1) << distance;
   }
-  // Mode 0's pixel rows are as far apart as mode 1's columns.
-  const double mode0_rows =
-      reference.ScoreOf(*Picture(640, 256, [](int, int y) { return Grey(y % 2 * 255); }));
-  EXPECT_NEAR(mode0_rows, columns(320), 0.05 * mode0_rows);
 }
 
 }  // namespace

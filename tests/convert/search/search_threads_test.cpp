@@ -33,6 +33,7 @@ struct Outcome {
   std::vector<Colour> palette;
   double palette_score = 0;
   int best_method = 0;
+  int best_strength = 0;
   std::vector<Colour> best_screen;
   double best_score = 0;
   bool operator==(const Outcome&) const = default;
@@ -53,8 +54,10 @@ Outcome RunSearches(int threads) {
   outcome.palette = palette.colours;
   outcome.palette_score = palette.score;
   settings.method = kDitherNone;
-  const BestSettings best = FindBestSettings(*working, area, reference, settings, {}, threads);
+  const BestSettings best =
+      FindBestSettings(*working, area, reference, settings, {.threads = threads});
   outcome.best_method = best.settings.method;
+  outcome.best_strength = best.settings.strength;
   if (best.screen) outcome.best_screen = Pixels(*best.screen);
   outcome.best_score = best.score;
   return outcome;
@@ -74,6 +77,7 @@ TEST(SearchThreadsTest, OneTwoOrThreeThreadsGiveTheSameResults) {
     EXPECT_EQ(many.palette, one.palette);
     EXPECT_EQ(many.palette_score, one.palette_score);
     EXPECT_EQ(many.best_method, one.best_method);
+    EXPECT_EQ(many.best_strength, one.best_strength);
     EXPECT_EQ(many.best_screen, one.best_screen);
     EXPECT_EQ(many.best_score, one.best_score);
   }

@@ -89,14 +89,23 @@ class TeletextBruteForceTest
     : public testing::TestWithParam<std::tuple<BruteCase, bool, bool, bool>> {};
 
 // Every row the options allow, drawn by the renderer and measured cell by cell: the search must
-// find one of the rows with the least error, and say what that error is.
+// find one of the rows with the least error, and say what that error is, from the default
+// viewing distance and from either end of the range (the narrowest and the widest blurs).
 TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
   const auto& [c, hold, separated, background] = GetParam();
   const TeletextOptions options = CodeOptions(hold, separated, background);
   const std::vector<std::uint8_t> symbols = Symbols(c, options);
-  for (const unsigned seed : {1u, 2u}) {
-    const auto picture = MakePicture(seed);
-    const int row = static_cast<int>(seed) * 7;
+  struct Place {
+    unsigned seed;
+    int row;
+    double distance;
+  };
+  for (const Place& place : {Place{1, 7, kDefaultViewingDistance},
+                             Place{2, 14, kDefaultViewingDistance},
+                             Place{3, 21, kMinViewingDistance}, Place{4, 3, kMaxViewingDistance}}) {
+    const auto picture = MakePicture(place.seed);
+    const int row = place.row;
+    const ViewingModel eye(place.distance);
     // Each column's error of each look, measured once.
     std::vector<std::map<std::tuple<int, int, int, int, int, int, bool>, double>> errors(c.cells);
     const auto error_of = [&](const std::array<TeletextCell, kTeletextColumns>& drawn) {
@@ -108,7 +117,7 @@ TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
             static_cast<int>(cell.height), static_cast<int>(cell.hidden), cell.flashing);
         auto found = errors[k].find(key);
         if (found == errors[k].end()) {
-          found = errors[k].emplace(key, TeletextCellError(*picture, row, k, cell)).first;
+          found = errors[k].emplace(key, TeletextCellError(*picture, row, k, cell, eye)).first;
         }
         sum += found->second;
       }
@@ -134,7 +143,7 @@ TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
     }
 
     const TeletextRow found =
-        SearchTeletextRow(*picture, row, c.cells, options, {c.colours, c.patterns});
+        SearchTeletextRow(*picture, row, c.cells, options, {c.colours, c.patterns}, eye);
     ASSERT_EQ(found.bytes.size(), static_cast<std::size_t>(c.cells));
     for (const std::uint8_t byte : found.bytes) {
       EXPECT_NE(std::find(symbols.begin(), symbols.end(), byte), symbols.end()) << int{byte};
@@ -142,8 +151,8 @@ TEST_P(TeletextBruteForceTest, FindsTheBestRow) {
     std::copy(found.bytes.begin(), found.bytes.end(), bytes.begin());
     std::fill(bytes.begin() + c.cells, bytes.end(), kTeletextSpace);
     const double measured = error_of(DecodeTeletextRow(bytes));
-    EXPECT_NEAR(measured, least, 1e-4 * least) << "seed " << seed;
-    EXPECT_NEAR(found.error, least, 1e-4 * least) << "seed " << seed;
+    EXPECT_NEAR(measured, least, 1e-4 * least) << "seed " << place.seed;
+    EXPECT_NEAR(found.error, least, 1e-4 * least) << "seed " << place.seed;
   }
 }
 
