@@ -722,10 +722,11 @@ void MainWindow::UpdatePaletteControls() {
   best_palette_action_->setEnabled(usable);
   palette_frame_->setTitle(applies ? kPaletteFrameTitle : kTeletextPaletteTitle);
   teletext_menu_->setEnabled(!applies);
-  // Mode 7's search dithers as it chooses the codes: the method, its strength and the colour
-  // matching have no say there.
+  // Mode 7's search dithers as it chooses the codes: the method, its strength, the scan and the
+  // colour matching have no say there.
   method_list_->setEnabled(applies);
   strength_->setEnabled(applies);
+  serpentine_action_->setEnabled(applies);
   for (QAction* action : match_actions_) action->setEnabled(applies);
   if (!applies) {
     for (ColourSwatch* swatch : swatches_) swatch->SetClickable(false);

@@ -370,6 +370,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_TRUE(frame->title().contains("mode 7"));
   EXPECT_TRUE(window_.teletext_menu()->isEnabled());
   EXPECT_FALSE(Find<QComboBox>("methodList")->isEnabled());
+  EXPECT_FALSE(window_.serpentine_action()->isEnabled());
   ASSERT_TRUE(window_.state().remapped());
   EXPECT_EQ(window_.state().remapped()->width(), 40);
   EXPECT_TRUE(window_.state().preview());
@@ -384,6 +385,7 @@ TEST_F(MainWindowTest, ModeSevenGreysThePaletteControls) {
   EXPECT_EQ(frame->title(), "Palette Options");
   EXPECT_FALSE(window_.teletext_menu()->isEnabled());
   EXPECT_TRUE(Find<QComboBox>("methodList")->isEnabled());
+  EXPECT_TRUE(window_.serpentine_action()->isEnabled());
 }
 
 // Options, Mode 7 narrows the codes the search may use; an undo brings them back, checked.
