@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,28 +20,11 @@
 #include "convert/search/remap_stage.h"
 #include "convert/settings/conversion_settings.h"
 #include "imaging/decoder_registry.h"
-#include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 #include "picture_set.h"
 
 namespace zarbex {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<NamedPicture> PicturesIn(const std::string& folder) {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  std::vector<NamedPicture> pictures;
-  for (const fs::path& path : paths) {
-    auto picture = LoadPicture(path.string());
-    if (picture) pictures.push_back({path.filename().string(), std::move(picture)});
-  }
-  return pictures;
-}
 
 struct Row {
   std::string label;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+
+#include "imaging/load_picture.h"
 
 namespace zarbex {
 namespace {
@@ -167,6 +170,21 @@ std::vector<NamedPicture> MakePictureSet() {
   set.push_back({"logo", Make(Logo)});
   set.push_back({"fog", Make(Fog)});
   return set;
+}
+
+std::vector<NamedPicture> PicturesIn(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<NamedPicture> pictures;
+  for (const fs::path& path : paths) {
+    auto picture = LoadPicture(path.string());
+    if (picture) pictures.push_back({path.stem().string(), std::move(picture)});
+  }
+  return pictures;
 }
 
 }  // namespace zarbex

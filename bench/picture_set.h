@@ -1,4 +1,4 @@
-// Pictures made in code for measuring how conversions look.
+// Pictures for measuring how conversions look: made in code, or read from a folder.
 #pragma once
 
 #include <memory>
@@ -16,5 +16,9 @@ struct NamedPicture {
 
 // A landscape photo, a face, a colour gradient, a logo and a low-contrast scene, 480 x 384.
 std::vector<NamedPicture> MakePictureSet();
+
+// The pictures of a folder that load, in the order of their names, each named by its file's
+// name without the extension. The decoders must be registered first.
+std::vector<NamedPicture> PicturesIn(const std::string& folder);
 
 }  // namespace zarbex

@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -38,14 +37,11 @@
 #include "convert/settings/conversion_settings.h"
 #include "imaging/colour_space.h"
 #include "imaging/decoder_registry.h"
-#include "imaging/load_picture.h"
 #include "imaging/png_writer.h"
 #include "picture_set.h"
 
 namespace zarbex {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kW = 640, kH = 512;
 
@@ -255,20 +251,6 @@ std::vector<Baseline> Baselines() {
       {"blue oklab 70", kDitherBlueNoise, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 70},
       {"blue oklab 100", kDitherBlueNoise, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 100},
   };
-}
-
-std::vector<NamedPicture> PicturesIn(const std::string& folder) {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  std::vector<NamedPicture> pictures;
-  for (const fs::path& path : paths) {
-    auto picture = LoadPicture(path.string());
-    if (picture) pictures.push_back({path.stem().string(), std::move(picture)});
-  }
-  return pictures;
 }
 
 void WritePng(const RasterImage& image, const std::string& path) {
