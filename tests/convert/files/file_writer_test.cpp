@@ -196,9 +196,15 @@ TEST(CommitTogetherTest, AFolderLockedByAnotherProgramFailsTheSaveAfterAWait) {
 
 // A save interrupted by a termination signal, while its files are complete but not yet in
 // place, removes them; the signal then ends the program as it would have, and the earlier file
-// is untouched.
+// is untouched. A signal the tests were started with ignored (SIGINT in a shell's background
+// job) stays ignored, as the program leaves it, so it could not end the save and is not tried.
 TEST(FileWriterSignalTest, TemporaryFilesGoWithTheProgram) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
     TempDir dir;
     const std::string first = dir.File("a"), second = dir.File("b");
     WriteFileBytes(first, "earlier a");
