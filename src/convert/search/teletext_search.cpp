@@ -358,20 +358,30 @@ void FillCosts(const CellTarget& cell, const Model& model, bool separated, CostT
   }
 }
 
-// The error of one cell as drawn at each viewing cell, from its lines: what the costs above
-// stand for.
-Plane ErrorsOf(const TeletextCell& drawn, const CellTarget& cell, const Model& model) {
+// One cell as drawn, as seen: its light at each viewing cell, in the model's planes.
+using SeenCell = std::array<Vec3, kCellArea>;
+
+SeenCell SeenOf(const TeletextCell& drawn, const Model& model) {
   const Plane coverage = Coverage([&](int line) { return TeletextCellLine(drawn, line); });
   const Vec3& back = model.colours[drawn.background & 7];
   const Vec3& fore = model.colours[drawn.foreground & 7];
   std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage),
                                      Apply(model.blur[1], coverage)};
+  SeenCell seen;
+  for (int v = 0; v < kCellArea; ++v) {
+    for (int c = 0; c < 3; ++c) {
+      seen[v][c] = back[c] + (fore[c] - back[c]) * seen_cover[kBlurOf[c]][v];
+    }
+  }
+  return seen;
+}
+
+// The error of one cell as drawn at each viewing cell: what the costs above stand for.
+Plane ErrorsOf(const SeenCell& shown, const CellTarget& cell) {
   Plane errors;
   for (int v = 0; v < kCellArea; ++v) {
     Vec3 e;
-    for (int c = 0; c < 3; ++c) {
-      e[c] = back[c] + (fore[c] - back[c]) * seen_cover[kBlurOf[c]][v] - cell.seen[c][v];
-    }
+    for (int c = 0; c < 3; ++c) e[c] = shown[v][c] - cell.seen[c][v];
     errors[v] = DotVec(e, Times(cell.metric[v], e));
   }
   return errors;
@@ -379,28 +389,20 @@ Plane ErrorsOf(const TeletextCell& drawn, const CellTarget& cell, const Model& m
 
 // The distance in OKLab at each viewing cell between the cell as drawn and the picture, both
 // as seen: what the score measures, where the error above is its square near the picture.
-Plane DistancesOf(const TeletextCell& drawn, const CellTarget& cell, const Model& model) {
-  const Plane coverage = Coverage([&](int line) { return TeletextCellLine(drawn, line); });
-  const Vec3& back = model.colours[drawn.background & 7];
-  const Vec3& fore = model.colours[drawn.foreground & 7];
-  std::array<Plane, 2> seen_cover = {Apply(model.blur[0], coverage),
-                                     Apply(model.blur[1], coverage)};
+Plane DistancesOf(const SeenCell& shown, const CellTarget& cell) {
   Plane distances;
   for (int v = 0; v < kCellArea; ++v) {
-    Vec3 shown, meant;
-    for (int c = 0; c < 3; ++c) {
-      shown[c] = back[c] + (fore[c] - back[c]) * seen_cover[kBlurOf[c]][v];
-      meant[c] = cell.seen[c][v];
-    }
+    Vec3 meant;
+    for (int c = 0; c < 3; ++c) meant[c] = cell.seen[c][v];
     distances[v] =
-        std::sqrt(SquaredDistance(ToOkLab(FromOpponent(shown)), ToOkLab(FromOpponent(meant))));
+        std::sqrt(SquaredDistance(ToOkLab(FromOpponent(shown[v])), ToOkLab(FromOpponent(meant))));
   }
   return distances;
 }
 
 double CellError(const TeletextCell& drawn, const CellTarget& cell, const Model& model) {
   double error = 0;
-  for (float e : ErrorsOf(drawn, cell, model)) error += e;
+  for (float e : ErrorsOf(SeenOf(drawn, model), cell)) error += e;
   return error;
 }
 
@@ -716,8 +718,9 @@ std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
           std::vector<Plane> weights(kTeletextColumns);
           for (int column = 0; column < kTeletextColumns; ++column) {
             const CellTarget cell = PrepareCell(picture, row, column, model);
-            const Plane squares = ErrorsOf(drawn[column], cell, model);
-            const Plane distances = DistancesOf(drawn[column], cell, model);
+            const SeenCell shown = SeenOf(drawn[column], model);
+            const Plane squares = ErrorsOf(shown, cell);
+            const Plane distances = DistancesOf(shown, cell);
             for (int v = 0; v < kCellArea; ++v) {
               weights[column][v] = std::max(distances[v], kWeightFloor) /
                                    std::max(squares[v], kWeightFloor * kWeightFloor);
