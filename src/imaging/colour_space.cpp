@@ -77,11 +77,11 @@ int EncodedOf(float linear) {
 }
 
 OkLab ToOkLab(const LinearRgb& c) {
-  // The quick root, as the planes take it: perceptual matching converts every pixel it
-  // diffuses, and the library's cube root was a fifth of --best's time.
+  // The library's cube root, to the last bit: perceptual matching picks a slot by this, and a
+  // near tie decided otherwise would change a saved screen from what it was.
   const std::array<float, 3> cones = ConesOf(c);
   float root[3];
-  for (int i = 0; i < 3; ++i) root[i] = QuickCubeRoot(cones[i]);
+  for (int i = 0; i < 3; ++i) root[i] = std::cbrt(cones[i]);
   float lab[3];
   for (int i = 0; i < 3; ++i) {
     lab[i] = kToLab[i][0] * root[0] + kToLab[i][1] * root[1] + kToLab[i][2] * root[2];

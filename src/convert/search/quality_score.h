@@ -11,7 +11,6 @@
 // the machine. The score is the mean OKLab distance times 100: black and white are 100 apart.
 #pragma once
 
-#include <span>
 #include <vector>
 
 #include "convert/machine/screen_mode.h"

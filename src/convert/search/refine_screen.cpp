@@ -209,11 +209,14 @@ class Refiner {
       }
     }
     const DisplayCells seen = model_.Perceive(cells);
-    KeepIfNearest(seen);
+    // In OKLab once, for both the measure and, at the start, the metric.
+    OkLabPlanes lab;
+    ToOkLabPlanes(seen.r.data(), seen.g.data(), seen.b.data(), kCellCount, lab);
+    KeepIfNearest(lab);
     std::array<std::vector<float>, 3> colour_part;
     for (auto& plane : colour_part) plane.assign(kCellCount, 0.0f);
     std::vector<float> light_part(kCellCount);
-    if (!measured_) MeasureAtStart(seen);
+    if (!measured_) MeasureAtStart(seen, lab);
     for (int c = 0; c < kCellCount; ++c) {
       const Vec3 e = {seen.r[c] - target_seen_.r[c], seen.g[c] - target_seen_.g[c],
                       seen.b[c] - target_seen_.b[c]};
@@ -237,9 +240,7 @@ class Refiner {
 
   // Each cell's metric, at the screen as seen at the start and weighted by one over its
   // distance there; then every pixel's A.
-  void MeasureAtStart(const DisplayCells& seen) {
-    OkLabPlanes lab;
-    ToOkLabPlanes(seen.r.data(), seen.g.data(), seen.b.data(), kCellCount, lab);
+  void MeasureAtStart(const DisplayCells& seen, const OkLabPlanes& lab) {
     ShareOut(kCellsDown, threads_, [&](int y) {
       for (int c = y * kCellsAcross; c < (y + 1) * kCellsAcross; ++c) {
         const LinearRgb here = seen.at(c);
@@ -258,9 +259,7 @@ class Refiner {
   // screen cannot come near (a colour that two slots cannot mix), the two can disagree. So the
   // screen as it stands at each fresh start, and at the end, is measured as the score measures
   // it, and the nearest is what the search gives back.
-  void KeepIfNearest(const DisplayCells& seen) {
-    OkLabPlanes lab;
-    ToOkLabPlanes(seen.r.data(), seen.g.data(), seen.b.data(), kCellCount, lab);
+  void KeepIfNearest(const OkLabPlanes& lab) {
     const double distance = SumOfDistances(lab, target_lab_);
     if (nearest_slot_.empty() || distance < nearest_distance_) {
       nearest_distance_ = distance;

@@ -684,12 +684,6 @@ double TeletextCellError(const RasterImage& picture, int row, int column,
   return ErrorOfCells(picture, row, column, std::span(&cell, 1), eye);
 }
 
-double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells,
-                        const ViewingModel& eye) {
-  const std::size_t counted = std::min<std::size_t>(cells.size(), kTeletextColumns);
-  return ErrorOfCells(picture, row, 0, cells.first(counted), eye);
-}
-
 std::optional<std::vector<std::uint8_t>> SearchTeletextScreen(
     const RasterImage& picture, const TeletextOptions& options, int threads,
     const std::function<bool(double fraction)>& progress, const ViewingModel& eye) {

@@ -62,10 +62,6 @@ TeletextRow SearchTeletextRow(const RasterImage& picture, int row, int cells,
 double TeletextCellError(const RasterImage& picture, int row, int column, const TeletextCell& cell,
                          const ViewingModel& eye = DefaultViewingModel());
 
-// The same summed over the first cells.size() cells of the row.
-double TeletextRowError(const RasterImage& picture, int row, std::span<const TeletextCell> cells,
-                        const ViewingModel& eye = DefaultViewingModel());
-
 // The whole screen: 1000 bytes of screen memory for a picture of kTeletextGridWidth x
 // kTeletextGridHeight (all spaces for any other size). Each row is searched twice, the second
 // time with the error of each place weighted by how the first row found fared there (see
