@@ -4,7 +4,8 @@
 //    taken to the opponent channels of Poirson and Wandell, each filtered by its published sum
 //    of Gaussians (spreads in degrees, so in units at the distance), back to XYZ and CIELAB,
 //    and compared by the mean Delta E*ab;
-//  - the mean Delta E*ab after a light blur (a Gaussian of one display unit in linear light).
+//  - the mean colour difference after a light blur (a Gaussian of one display unit in linear
+//    light), by Delta E*ab and by CIEDE2000, which weighs differences of strong colours less.
 //
 // Each picture is first scaled to the mode's grid (as given to any converter); the judges
 // compare with that scaled picture as displayed. --best, at the distance, is set against
@@ -206,6 +207,46 @@ std::vector<Lab> Blurred(const Planes& rgb) {
   return lab;
 }
 
+// CIEDE2000 (CIE 142-2001), as written out by Sharma, Wu and Dalal (2005).
+double DeltaE2000(const Lab& x, const Lab& y) {
+  constexpr double pi = std::numbers::pi;
+  const auto deg = [](double d) { return d * pi / 180; };
+  const auto pow7 = [](double v) { return v * v * v * v * v * v * v; };
+  const double c_mean = (std::hypot(x.a, x.b) + std::hypot(y.a, y.b)) / 2;
+  const double g = 0.5 * (1 - std::sqrt(pow7(c_mean) / (pow7(c_mean) + pow7(25))));
+  const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
+  const double c1 = std::hypot(a1, x.b), c2 = std::hypot(a2, y.b);
+  const auto hue = [&](double a, double b) {
+    if (a == 0 && b == 0) return 0.0;
+    const double h = std::atan2(b, a);
+    return h < 0 ? h + 2 * pi : h;
+  };
+  const double h1 = hue(a1, x.b), h2 = hue(a2, y.b);
+  double dh = 0;
+  if (c1 * c2 != 0) {
+    dh = h2 - h1;
+    if (dh > pi) dh -= 2 * pi;
+    if (dh < -pi) dh += 2 * pi;
+  }
+  const double dl = y.l - x.l, dc = c2 - c1, dhh = 2 * std::sqrt(c1 * c2) * std::sin(dh / 2);
+  const double l_mean = (x.l + y.l) / 2, c_prime_mean = (c1 + c2) / 2;
+  double h_mean = h1 + h2;
+  if (c1 * c2 != 0) {
+    if (std::abs(h1 - h2) > pi) h_mean += h_mean < 2 * pi ? 2 * pi : -2 * pi;
+    h_mean /= 2;
+  }
+  const double t = 1 - 0.17 * std::cos(h_mean - deg(30)) + 0.24 * std::cos(2 * h_mean) +
+                   0.32 * std::cos(3 * h_mean + deg(6)) - 0.20 * std::cos(4 * h_mean - deg(63));
+  const double turn = deg(30) * std::exp(-std::pow((h_mean * 180 / pi - 275) / 25, 2));
+  const double rc = 2 * std::sqrt(pow7(c_prime_mean) / (pow7(c_prime_mean) + pow7(25)));
+  const double l50 = (l_mean - 50) * (l_mean - 50);
+  const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50), sc = 1 + 0.045 * c_prime_mean,
+               sh = 1 + 0.015 * c_prime_mean * t;
+  const double rt = -std::sin(2 * turn) * rc;
+  return std::sqrt((dl / sl) * (dl / sl) + (dc / sc) * (dc / sc) + (dhh / sh) * (dhh / sh) +
+                   rt * (dc / sc) * (dhh / sh));
+}
+
 double MeanDeltaE(const std::vector<Lab>& x, const std::vector<Lab>& y) {
   double sum = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -215,8 +256,14 @@ double MeanDeltaE(const std::vector<Lab>& x, const std::vector<Lab>& y) {
   return sum / x.size();
 }
 
+double MeanDeltaE2000(const std::vector<Lab>& x, const std::vector<Lab>& y) {
+  double sum = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) sum += DeltaE2000(x[i], y[i]);
+  return sum / x.size();
+}
+
 struct Judged {
-  double scielab = 0, blurred = 0;
+  double scielab = 0, blurred = 0, blurred2000 = 0;
 };
 
 struct Judge {
@@ -226,7 +273,9 @@ struct Judge {
       : scielab(SCielab(OnDisplay(picture), d)), blurred(Blurred(OnDisplay(picture))), distance(d) {}
   Judged Of(const RasterImage& screen) const {
     const Planes p = OnDisplay(screen);
-    return {MeanDeltaE(SCielab(p, distance), scielab), MeanDeltaE(Blurred(p), blurred)};
+    const std::vector<Lab> seen = Blurred(p);
+    return {MeanDeltaE(SCielab(p, distance), scielab), MeanDeltaE(seen, blurred),
+            MeanDeltaE2000(seen, blurred)};
   }
 };
 
@@ -349,7 +398,7 @@ int main(int argc, char** argv) {
         for (const Judged& j : other[b]) mean[b] += j.scielab / pictures.size();
         if (mean[b] < mean[top]) top = b;
       }
-      double best_mean = 0, best_blur = 0, other_blur = 0;
+      double best_mean = 0, best_blur = 0, other_blur = 0, best_2000 = 0, other_2000 = 0;
       int wins = 0;
       std::printf("\nmode %d, %.1f picture heights; best other: %s\n", mode.number, distance,
                   baselines[top].label.c_str());
@@ -357,6 +406,8 @@ int main(int argc, char** argv) {
         best_mean += best[p].scielab / pictures.size();
         best_blur += best[p].blurred / pictures.size();
         other_blur += other[top][p].blurred / pictures.size();
+        best_2000 += best[p].blurred2000 / pictures.size();
+        other_2000 += other[top][p].blurred2000 / pictures.size();
         wins += best[p].scielab < other[top][p].scielab;
         std::printf("  %-14s best %6.2f (%6.2f)  other %6.2f (%6.2f)  %s\n", pictures[p].name.c_str(),
                     best[p].scielab, best[p].blurred, other[top][p].scielab, other[top][p].blurred,
@@ -376,9 +427,9 @@ int main(int argc, char** argv) {
         }
       }
       std::printf("SUMMARY mode %d distance %.1f: S-CIELAB best %.3f other %.3f ratio %.3f, better on %d/%zu; "
-                  "blurred dE best %.2f other %.2f\n",
+                  "blurred dE best %.2f other %.2f, CIEDE2000 best %.2f other %.2f\n",
                   mode.number, distance, best_mean, mean[top], best_mean / mean[top], wins,
-                  pictures.size(), best_blur, other_blur);
+                  pictures.size(), best_blur, other_blur, best_2000, other_2000);
       std::fflush(stdout);
     }
   }
