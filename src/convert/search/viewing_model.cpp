@@ -8,13 +8,20 @@
 // contrast sensitivity function used to judge halftones (the CSF above its peak, held flat
 // below it so that mean colours count in full).
 //
-// Lightness: s = 1 arcminute. With a peak contrast sensitivity of about 200 (Barten's model
-// and van Nes and Bouman's measurements at display luminances of 50 to 200 cd/m2), a full-
-// contrast grating is then at threshold at 31 cycles a degree, bars of 1 arcminute: the normal
-// acuity of 20/20 vision. The blur keeps 58% of the contrast at 10 cycles a degree and 11% at
-// 20, between Mannos and Sakrison's CSF (about 97% and 50% of its peak) and the luminance
-// filter of S-CIELAB (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, about 20% and
-// 0.2%).
+// Lightness: half through s = 1 arcminute, half through the 2.5 arcminutes of colour below. The
+// eye does not blur a point into one Gaussian: its line spread carries about half the light in
+// a narrow core and half in a wider skirt (Westheimer 1986, from Campbell and Gubisch's
+// measurements), and the nerves after it pool further. The core carries the acuity: with a
+// peak contrast sensitivity of about 200 (Barten's model and van Nes and Bouman's measurements
+// at display luminances of 50 to 200 cd/m2), a full-contrast grating keeps 1/280 of its contrast
+// at 30 cycles a degree, bars of 1 arcminute: at threshold, the normal acuity of 20/20 vision.
+// The skirt sets how much of a pattern of pixels shows: the blur keeps 31% of the contrast at
+// 10 cycles a degree and 6% at 20, near Nasanen's (1984) sensitivity to halftone textures
+// (21% and 4% of its peak) and between Mannos and Sakrison's CSF (about 97% and 50%) and the
+// luminance filter of S-CIELAB (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, 9%
+// and under 0.01%). A single Gaussian cannot do both: narrow enough for the acuity it sees
+// the pixels one by one and chases each pixel's colour (a dithered sky turns to its nearest
+// colour and darkens); wide enough for the textures it lets the pixels stray.
 //
 // Colour (the difference of each channel from the grey of the same luminance): s = 2.5
 // arcminutes. Mullen (1985) measured red-green and blue-yellow gratings at equal luminance to
@@ -22,10 +29,11 @@
 // luminance acuity measured alike; S-CIELAB's opponent filters are 1.4 to 1.8 times as wide at
 // their cores and far wider in their tails. 2.5 times the lightness spread lies between.
 //
-// One parameter, the distance, sets both spreads in display units. At 12 heights a mode 2
-// checkerboard of black and white (30 cycles a degree) keeps 1% of its contrast and looks
-// grey; at 1.5 heights a mode 0 checkerboard (16 cycles a degree) keeps a quarter and is seen
-// as a texture. The blurs are taken between the cells' mean lights (cells are 1 unit across, 2
+// One parameter, the distance, sets both spreads in display units; each axis is blurred by the
+// mix, the plane by the two in turn. At 12 heights a mode 2 checkerboard of black and white
+// (30 cycles a degree along its diagonal) keeps under 1% of its contrast and looks grey; at 1.5
+// heights a mode 0 checkerboard (8 cycles a degree) keeps more than a third and is seen as a
+// texture. The blurs are taken between the cells' mean lights (cells are 1 unit across, 2
 // down), so a spread smaller than a cell leaves the cells as they are rather than missing them.
 #include "convert/search/viewing_model.h"
 
@@ -39,6 +47,8 @@ namespace {
 
 constexpr double kLightnessArcminutes = 1.0;
 constexpr double kColourArcminutes = 2.5;
+// The share of lightness in the narrow core; the rest spreads as colour does.
+constexpr double kLightnessCore = 0.5;
 // Blurs are cut at 2.6 spreads, where what is left out is a few thousandths of the whole.
 constexpr double kCut = 2.6;
 
@@ -90,6 +100,20 @@ EyeBlur GaussianBlur(double spread, int max_radius, int cells) {
 PlaneBlur BlurOfSpread(double units) {
   return {GaussianBlur(units, EyeBlur::kMaxRadius, kCellsAcross),
           GaussianBlur(units / 2, EyeBlur::kMaxRadiusDown, kCellsDown)};
+}
+
+// A share of one blur and the rest of a wider one, along each axis: the wider's reach.
+PlaneBlur MixedBlur(const PlaneBlur& narrow, const PlaneBlur& wide, double share) {
+  PlaneBlur mixed = wide;
+  const auto mix = [share](const EyeBlur& n, EyeBlur& w, int cells) {
+    for (int k = 0; k <= w.radius; ++k) {
+      w.taps[k] = static_cast<float>(share * (k <= n.radius ? n.taps[k] : 0.0f) + (1 - share) * w.taps[k]);
+    }
+    w.normaliser = Normalisers(w, cells);
+  };
+  mix(narrow.across, mixed.across, kCellsAcross);
+  mix(narrow.down, mixed.down, kCellsDown);
+  return mixed;
 }
 
 // One line of the blur across: out[i] from in[i - radius .. i + radius], cells outside
@@ -156,8 +180,9 @@ ViewingModel::ViewingModel(double distance)
     : distance_(ClampedDistance(distance)),
       lightness_spread_(kLightnessArcminutes * UnitsPerArcminute(distance_)),
       colour_spread_(kColourArcminutes * UnitsPerArcminute(distance_)),
-      lightness_(BlurOfSpread(lightness_spread_)),
-      colour_(BlurOfSpread(colour_spread_)) {}
+      colour_(BlurOfSpread(colour_spread_)) {
+  lightness_ = MixedBlur(BlurOfSpread(lightness_spread_), colour_, kLightnessCore);
+}
 
 const ViewingModel& DefaultViewingModel() {
   static const ViewingModel model;

@@ -49,8 +49,9 @@ struct DisplayCells {
   LinearRgb at(int cell) const { return {r[cell], g[cell], b[cell]}; }
 };
 
-// The eye at one viewing distance: lightness (luminance) blurred by the narrower spread, colour
-// (each channel's difference from the grey of the same luminance) by the wider.
+// The eye at one viewing distance: lightness (luminance) blurred half by the narrower spread and
+// half by the wider, colour (each channel's difference from the grey of the same luminance) by
+// the wider.
 class ViewingModel {
  public:
   // Distances outside kMinViewingDistance..kMaxViewingDistance are taken as the nearer end.
@@ -65,7 +66,8 @@ class ViewingModel {
   void Perceive(const DisplayCells& cells, DisplayCells& seen) const;
   DisplayCells Perceive(const DisplayCells& cells) const;
 
-  // The eye's spreads at this distance, in display units (one standard deviation).
+  // The eye's two spreads at this distance, in display units (one standard deviation): the
+  // narrow core of lightness, and the wider one of colour and the rest of lightness.
   double lightness_spread() const { return lightness_spread_; }
   double colour_spread() const { return colour_spread_; }
 
