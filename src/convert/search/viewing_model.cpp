@@ -11,17 +11,17 @@
 // Lightness: half through s = 1 arcminute, half through the 2.5 arcminutes of colour below. The
 // eye does not blur a point into one Gaussian: its line spread carries about half the light in
 // a narrow core and half in a wider skirt (Westheimer 1986, from Campbell and Gubisch's
-// measurements), and the nerves after it pool further. The core carries the acuity: with a
-// peak contrast sensitivity of about 200 (Barten's model and van Nes and Bouman's measurements
-// at display luminances of 50 to 200 cd/m2), a full-contrast grating keeps 1/280 of its contrast
-// at 30 cycles a degree, bars of 1 arcminute: at threshold, the normal acuity of 20/20 vision.
-// The skirt sets how much of a pattern of pixels shows: the blur keeps 31% of the contrast at
-// 10 cycles a degree and 6% at 20, near Nasanen's (1984) sensitivity to halftone textures
-// (21% and 4% of its peak) and between Mannos and Sakrison's CSF (about 97% and 50%) and the
-// luminance filter of S-CIELAB (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, 9%
-// and under 0.01%). A single Gaussian cannot do both: narrow enough for the acuity it sees
-// the pixels one by one and chases each pixel's colour (a dithered sky turns to its nearest
-// colour and darkens); wide enough for the textures it lets the pixels stray.
+// measurements). The core carries the acuity: with a peak contrast sensitivity of about 200
+// (Barten's model and van Nes and Bouman's measurements at display luminances of 50 to 200
+// cd/m2), a full-contrast grating keeps 1/280 of its contrast at 30 cycles a degree, bars of 1
+// arcminute: at threshold, the normal acuity of 20/20 vision. The skirt sets how much of a
+// pattern of pixels shows: the blur keeps 31% of the contrast at 10 cycles a degree and 6% at
+// 20, near Nasanen's (1984) sensitivity to halftone textures (21% and 4% of its peak) and
+// between Mannos and Sakrison's CSF (about 97% and 50%) and the luminance filter of S-CIELAB
+// (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, 9% and under 0.01%). A single
+// Gaussian cannot do both: narrow enough for the acuity, it sees the pixels one by one and
+// chases each pixel's colour (a dithered sky turns to its nearest colour and darkens); wide
+// enough for the textures, it lets the pixels stray.
 //
 // Colour (the difference of each channel from the grey of the same luminance): s = 2.5
 // arcminutes. Mullen (1985) measured red-green and blue-yellow gratings at equal luminance to
@@ -102,12 +102,14 @@ PlaneBlur BlurOfSpread(double units) {
           GaussianBlur(units / 2, EyeBlur::kMaxRadiusDown, kCellsDown)};
 }
 
-// A share of one blur and the rest of a wider one, along each axis: the wider's reach.
+// A share of one blur and the rest of a wider one, along each axis, with the wider's reach
+// (the narrower's, from a smaller spread, is never longer).
 PlaneBlur MixedBlur(const PlaneBlur& narrow, const PlaneBlur& wide, double share) {
   PlaneBlur mixed = wide;
   const auto mix = [share](const EyeBlur& n, EyeBlur& w, int cells) {
     for (int k = 0; k <= w.radius; ++k) {
-      w.taps[k] = static_cast<float>(share * (k <= n.radius ? n.taps[k] : 0.0f) + (1 - share) * w.taps[k]);
+      const double core = k <= n.radius ? n.taps[k] : 0.0;
+      w.taps[k] = static_cast<float>(share * core + (1 - share) * w.taps[k]);
     }
     w.normaliser = Normalisers(w, cells);
   };
