@@ -247,18 +247,15 @@ double DeltaE2000(const Lab& x, const Lab& y) {
                    rt * (dc / sc) * (dhh / sh));
 }
 
-double MeanDeltaE(const std::vector<Lab>& x, const std::vector<Lab>& y) {
-  double sum = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sum += std::sqrt((x[i].l - y[i].l) * (x[i].l - y[i].l) + (x[i].a - y[i].a) * (x[i].a - y[i].a) +
-                     (x[i].b - y[i].b) * (x[i].b - y[i].b));
-  }
-  return sum / x.size();
+double DeltaE(const Lab& x, const Lab& y) {
+  return std::sqrt((x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b));
 }
 
-double MeanDeltaE2000(const std::vector<Lab>& x, const std::vector<Lab>& y) {
+// The mean of a colour difference over the units.
+double MeanOf(double (*difference)(const Lab&, const Lab&), const std::vector<Lab>& x,
+              const std::vector<Lab>& y) {
   double sum = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) sum += DeltaE2000(x[i], y[i]);
+  for (std::size_t i = 0; i < x.size(); ++i) sum += difference(x[i], y[i]);
   return sum / x.size();
 }
 
@@ -274,8 +271,8 @@ struct Judge {
   Judged Of(const RasterImage& screen) const {
     const Planes p = OnDisplay(screen);
     const std::vector<Lab> seen = Blurred(p);
-    return {MeanDeltaE(SCielab(p, distance), scielab), MeanDeltaE(seen, blurred),
-            MeanDeltaE2000(seen, blurred)};
+    return {MeanOf(DeltaE, SCielab(p, distance), scielab), MeanOf(DeltaE, seen, blurred),
+            MeanOf(DeltaE2000, seen, blurred)};
   }
 };
 
