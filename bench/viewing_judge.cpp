@@ -10,8 +10,9 @@
 // Each picture is first scaled to the mode's grid (as given to any converter); the judges
 // compare with that scaled picture as displayed. --best, at the distance, is set against
 // simple converters made here with the mode's default palette: serpentine Floyd-Steinberg at
-// strengths from 50 to 100 with either matching, Bayer and blue noise ordered dithers, and the
-// nearest colour; for each mode and distance the one setting
+// strengths from 35 to 100 with either matching, Atkinson, Jarvis-Judice-Ninke, Stucki and
+// two-row Sierra at the strengths other tools offer, Bayer and blue noise ordered dithers, and
+// the nearest colour; for each mode and distance the one setting
 // whose mean S-CIELAB is lowest is "the best other".
 //
 //   viewing_judge [--modes 0,1,2,5,8] [--distances 3.5,7] [--sheets DIR] [--workers N] FOLDER...
@@ -289,6 +290,7 @@ std::vector<Baseline> Baselines() {
       {"nearest oklab", kDitherNone, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 0},
       {"fs serp classic 70", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kClassic, 70},
       {"fs serp classic 100", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kClassic, 100},
+      {"fs serp oklab 35", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 35},
       {"fs serp oklab 50", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 50},
       {"fs serp oklab 70", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 70},
       {"fs serp oklab 85", kDitherFloydSteinberg, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 85},
@@ -296,6 +298,11 @@ std::vector<Baseline> Baselines() {
       {"bayer4 oklab 100", kDitherBayer4, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 100},
       {"blue oklab 70", kDitherBlueNoise, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 70},
       {"blue oklab 100", kDitherBlueNoise, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 100},
+      {"atkinson classic 100", kDitherAtkinson, ScanOrder::kLeftToRight, ColourMatch::kClassic, 100},
+      {"atkinson oklab 100", kDitherAtkinson, ScanOrder::kLeftToRight, ColourMatch::kPerceptual, 100},
+      {"jjn serp oklab 70", kDitherJarvisJudiceNinke, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 70},
+      {"stucki serp oklab 85", kDitherStucki, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 85},
+      {"sierra2 serp oklab 70", kDitherSierra2, ScanOrder::kSerpentine, ColourMatch::kPerceptual, 70},
   };
 }
 
