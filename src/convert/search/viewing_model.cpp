@@ -8,20 +8,21 @@
 // contrast sensitivity function used to judge halftones (the CSF above its peak, held flat
 // below it so that mean colours count in full).
 //
-// Lightness: half through s = 1 arcminute, half through the 2.5 arcminutes of colour below. The
-// eye does not blur a point into one Gaussian: its line spread carries about half the light in
-// a narrow core and half in a wider skirt (Westheimer 1986, from Campbell and Gubisch's
-// measurements). The core carries the acuity: with a peak contrast sensitivity of about 200
-// (Barten's model and van Nes and Bouman's measurements at display luminances of 50 to 200
-// cd/m2), a full-contrast grating keeps 1/280 of its contrast at 30 cycles a degree, bars of 1
-// arcminute: at threshold, the normal acuity of 20/20 vision. The skirt sets how much of a
-// pattern of pixels shows: the blur keeps 31% of the contrast at 10 cycles a degree and 6% at
-// 20, near Nasanen's (1984) sensitivity to halftone textures (21% and 4% of its peak) and
-// between Mannos and Sakrison's CSF (about 97% and 50%) and the luminance filter of S-CIELAB
-// (Zhang and Wandell 1996: a core Gaussian of 2.1 arcminutes, 9% and under 0.01%). A single
-// Gaussian cannot do both: narrow enough for the acuity, it sees the pixels one by one and
-// chases each pixel's colour (a dithered sky turns to its nearest colour and darkens); wide
-// enough for the textures, it lets the pixels stray.
+// Lightness: 40% through s = 1 arcminute, the rest through the 2.5 arcminutes of colour below.
+// The eye does not blur a point into one Gaussian: its line spread has a narrow core and a wider
+// skirt. Fits to Campbell and Gubisch's measurements put 29% of the light in the core
+// (Westheimer 1986) to 54% (Geisler 1984, a 2 mm pupil); 41% for a 3 mm pupil (Davila and
+// Geisler 1991), about the pupil at a display's luminance. The core carries the acuity: with a
+// peak contrast sensitivity of about 200 (Barten's model and van Nes and Bouman's measurements at
+// display luminances of 50 to 200 cd/m2), a full-contrast grating is at threshold, 1/200 of its
+// contrast left, at 28 to 29 cycles a degree, bars of about 1 arcminute: the normal acuity of
+// 20/20 vision. The skirt sets how much of a pattern of pixels shows: the blur keeps 18 to 25% of
+// the contrast at 10 cycles a degree and 3 to 4% at 20, as Nasanen's (1984) sensitivity to
+// halftone textures does (21% and 4% of its peak), between Mannos and Sakrison's CSF (about 97%
+// and 50%) and the luminance filter of S-CIELAB (Zhang and Wandell 1996: a core Gaussian of 2.1
+// arcminutes, 9% and under 0.01%). A single Gaussian cannot do both: narrow enough for the
+// acuity, it sees the pixels one by one and chases each pixel's colour (a dithered sky turns to
+// its nearest colour and darkens); wide enough for the textures, it lets the pixels stray.
 //
 // Colour (the difference of each channel from the grey of the same luminance): s = 2.5
 // arcminutes. Mullen (1985) measured red-green and blue-yellow gratings at equal luminance to
@@ -47,8 +48,8 @@ namespace {
 
 constexpr double kLightnessArcminutes = 1.0;
 constexpr double kColourArcminutes = 2.5;
-// The share of lightness in the narrow core; the rest spreads as colour does.
-constexpr double kLightnessCore = 0.5;
+// The share of lightness in the narrow core (the 3 mm pupil's); the rest spreads as colour does.
+constexpr double kLightnessCore = 0.4;
 // Blurs are cut at 2.6 spreads, where what is left out is a few thousandths of the whole.
 constexpr double kCut = 2.6;
 

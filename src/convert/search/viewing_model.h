@@ -49,8 +49,8 @@ struct DisplayCells {
   LinearRgb at(int cell) const { return {r[cell], g[cell], b[cell]}; }
 };
 
-// The eye at one viewing distance: lightness (luminance) blurred half by the narrower spread and
-// half by the wider, colour (each channel's difference from the grey of the same luminance) by
+// The eye at one viewing distance: lightness (luminance) blurred 40% by the narrower spread and
+// the rest by the wider, colour (each channel's difference from the grey of the same luminance) by
 // the wider.
 class ViewingModel {
  public:

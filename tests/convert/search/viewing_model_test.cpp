@@ -76,8 +76,9 @@ double ContrastLeft(double cycles_a_degree, double distance) {
 // Published measurements the model must reproduce, at any distance: a full-contrast grating
 // with bars of one arcminute (30 cycles a degree, the acuity of 20/20 vision) is at threshold
 // for an eye whose peak contrast sensitivity is about 200, so about 1/200 of its contrast is
-// left; at 10 cycles a degree about a quarter to a third is: Nasanen's sensitivity to halftone
-// textures keeps a fifth there, more than S-CIELAB's luminance filter (a tenth). (The display
+// left; at 10 cycles a degree about a fifth is, as Nasanen's sensitivity to halftone textures
+// keeps, more than S-CIELAB's luminance filter (a tenth) and far less than a single Gaussian
+// of the acuity's arcminute (three fifths). (The display
 // can show 30 cycles a degree only from far enough: its finest pattern is 2 units.)
 TEST(ViewingModelTest, GratingsKeepTheContrastTheEyeResolves) {
   for (const double distance : {10.0, 12.0}) {
@@ -86,8 +87,8 @@ TEST(ViewingModelTest, GratingsKeepTheContrastTheEyeResolves) {
     EXPECT_LT(acuity, 1.0 / 70) << distance;
   }
   for (const double distance : {3.5, 7.0, 12.0}) {
-    EXPECT_GT(ContrastLeft(10, distance), 0.2) << distance;
-    EXPECT_LT(ContrastLeft(10, distance), 0.45) << distance;
+    EXPECT_GT(ContrastLeft(10, distance), 0.15) << distance;
+    EXPECT_LT(ContrastLeft(10, distance), 0.35) << distance;
   }
 }
 
