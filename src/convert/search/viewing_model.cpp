@@ -33,7 +33,7 @@
 // One parameter, the distance, sets both spreads in display units; each axis is blurred by the
 // mix, the plane by the two in turn. At 12 heights a mode 2 checkerboard of black and white
 // (30 cycles a degree along its diagonal) keeps under 1% of its contrast and looks grey; at 1.5
-// heights a mode 0 checkerboard (8 cycles a degree) keeps more than a third and is seen as a
+// heights a mode 0 checkerboard (8 cycles a degree) keeps more than a fifth and is seen as a
 // texture. The blurs are taken between the cells' mean lights (cells are 1 unit across, 2
 // down), so a spread smaller than a cell leaves the cells as they are rather than missing them.
 #include "convert/search/viewing_model.h"

@@ -78,8 +78,8 @@ double ContrastLeft(double cycles_a_degree, double distance) {
 // for an eye whose peak contrast sensitivity is about 200, so about 1/200 of its contrast is
 // left; at 10 cycles a degree about a fifth is, as Nasanen's sensitivity to halftone textures
 // keeps, more than S-CIELAB's luminance filter (a tenth) and far less than a single Gaussian
-// of the acuity's arcminute (three fifths). (The display
-// can show 30 cycles a degree only from far enough: its finest pattern is 2 units.)
+// of the acuity's arcminute (three fifths). (The display can show 30 cycles a degree only from
+// far enough: its finest pattern is 2 units.)
 TEST(ViewingModelTest, GratingsKeepTheContrastTheEyeResolves) {
   for (const double distance : {10.0, 12.0}) {
     const double acuity = ContrastLeft(30, distance);
