@@ -49,9 +49,9 @@ struct DisplayCells {
   LinearRgb at(int cell) const { return {r[cell], g[cell], b[cell]}; }
 };
 
-// The eye at one viewing distance: lightness (luminance) blurred 40% by the narrower spread and
-// the rest by the wider, colour (each channel's difference from the grey of the same luminance) by
-// the wider.
+// The eye at one viewing distance: lightness (luminance) blurred partly by the narrower spread
+// and the rest by the wider, colour (each channel's difference from the grey of the same
+// luminance) by the wider. The share and its sources are in the .cpp.
 class ViewingModel {
  public:
   // Distances outside kMinViewingDistance..kMaxViewingDistance are taken as the nearer end.
